@@ -1,0 +1,85 @@
+#include "common/record_file.h"
+
+#include <stdexcept>
+
+namespace korvex {
+
+RecordFile::~RecordFile() {
+  if (handle_ >= 0) dos_->Close(handle_);
+}
+
+IoResult RecordFile::Open(std::size_t record_size) {
+  if (handle_ >= 0) Close();
+  record_size_ = record_size;
+  position_ = 0;
+  return dos_->OpenExisting(name_.view(), true, handle_);
+}
+
+IoResult RecordFile::Create(std::size_t record_size) {
+  if (handle_ >= 0) Close();
+  record_size_ = record_size;
+  position_ = 0;
+  return dos_->Create(name_.view(), handle_);
+}
+
+IoResult RecordFile::Seek(std::int32_t record) {
+  if (handle_ < 0) return dos::kFileNotOpen;
+  if (record < 0) return dos::kDiskReadError;
+  position_ = record;
+  return dos::kOk;
+}
+
+IoResult RecordFile::Read(std::span<std::uint8_t> record) {
+  if (handle_ < 0) return dos::kFileNotOpen;
+  if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
+  std::size_t got = 0;
+  const IoResult r = dos_->ReadAt(handle_, position_ * static_cast<std::int64_t>(record_size_),
+                                  record.first(record_size_), got);
+  if (r != dos::kOk) return r;
+  if (got < record_size_) return dos::kDiskReadError;
+  ++position_;
+  return dos::kOk;
+}
+
+IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
+  if (handle_ < 0) return dos::kFileNotOpen;
+  if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
+  std::size_t put = 0;
+  const IoResult r = dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_),
+                                   record.first(record_size_), put);
+  if (r != dos::kOk) return r;
+  if (put < record_size_) return dos::kDiskWriteError;
+  ++position_;
+  return dos::kOk;
+}
+
+IoResult RecordFile::Size(std::int32_t& records) {
+  records = 0;
+  if (handle_ < 0) return dos::kFileNotOpen;
+  std::int64_t bytes = 0;
+  const IoResult r = dos_->SizeOf(handle_, bytes);
+  if (r != dos::kOk) return r;
+  records = static_cast<std::int32_t>(bytes / static_cast<std::int64_t>(record_size_));
+  return dos::kOk;
+}
+
+IoResult RecordFile::Close() {
+  if (handle_ < 0) return dos::kFileNotOpen;
+  const int h = handle_;
+  handle_ = -1;
+  return dos_->Close(h);
+}
+
+IoResult RecordFile::Erase() {
+  if (handle_ >= 0) return dos::kAccessDenied;
+  return dos_->Delete(name_.view());
+}
+
+IoResult RecordFile::Rename(std::string_view new_name) {
+  if (handle_ >= 0) return dos::kAccessDenied;
+  const IoResult r = dos_->Rename(name_.view(), new_name);
+  if (r == dos::kOk) name_ = new_name;
+  return r;
+}
+
+}  // namespace korvex

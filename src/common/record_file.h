@@ -1,0 +1,48 @@
+// RecordFile: a file of fixed-size records addressed by a 0-based record
+// number. Every operation returns an I/O result, 0 for success or a DOS error
+// number; pass it to Check() where a failure must stop the program. Record n
+// can be read exactly when 0 <= n < file size / record size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/fixed_text.h"
+#include "dos/dos.h"
+
+namespace korvex {
+
+using dos::IoResult;
+
+class RecordFile {
+ public:
+  explicit RecordFile(dos::Dos& dos) : dos_(&dos) {}
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  void Bind(std::string_view name) { name_ = name; }
+  const FixedText<80>& Name() const { return name_; }
+  bool IsOpen() const { return handle_ >= 0; }
+
+  IoResult Open(std::size_t record_size);    // existing file, read and write; never creates
+  IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
+  IoResult Seek(std::int32_t record);
+  IoResult Read(std::span<std::uint8_t> record);  // one whole record at the position
+  IoResult Write(std::span<const std::uint8_t> record);
+  IoResult Size(std::int32_t& records);  // whole records in the file
+  IoResult Close();
+  IoResult Erase();  // the bound name; the file must be closed
+  IoResult Rename(std::string_view new_name);
+
+ private:
+  dos::Dos* dos_;
+  FixedText<80> name_;
+  int handle_ = -1;
+  std::size_t record_size_ = 0;
+  std::int64_t position_ = 0;  // in records
+};
+
+}  // namespace korvex

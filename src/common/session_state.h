@@ -1,0 +1,117 @@
+// SessionState: the one record of the run. Settings, colours, file names,
+// flags, work texts, the key state and the date context, grouped by the part
+// of the program that owns them, with the platform it runs on. Every
+// operation takes it by reference; there is no other program-wide state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "common/fixed_text.h"
+#include "common/real6.h"
+#include "common/record_file.h"
+#include "console/console.h"
+#include "dos/dos.h"
+
+namespace korvex {
+
+inline constexpr std::size_t kSettingsRecordSize = 1057;
+using SettingsRecord = std::array<std::uint8_t, kSettingsRecordSize>;
+using FileName = FixedText<14>;
+
+// The ten data file names, built once from the data drive letter.
+struct FileNames {
+  FileName ClientFile, ClientIndex;
+  FileName ScheduleEntryFile, ScheduleEntryIndex, ScheduleRemarkFile, ScheduleRemarkIndex;
+  FileName LogEntryFile, LogEntryIndex, LogRemarkFile, LogRemarkIndex;
+};
+
+// The work tables of the client-list job, reserved once at start-up.
+struct WorkTables {
+  std::array<FixedText<7>, 4000> SortKeys;    // 32000 bytes
+  std::array<std::int16_t, 4000> SortOrder;   // 8000 bytes
+  std::array<std::int16_t, 4000> OldIndexCopy;  // 8000 bytes
+  std::array<std::int16_t, 16000> NewIndexCopy;  // 32000 bytes; the first 4000 are used
+};
+
+// One level of the stack of saved screens.
+struct SavedScreen {
+  bool InUse = false;
+  std::array<std::uint8_t, console::Screen::kSaveBytes> Cells{};
+  int Column = 1, Row = 1;
+  console::CursorShape Shape;
+};
+
+struct SessionState {
+  SessionState(dos::Dos& dos_layer, console::Console& console_layer)
+      : dos(dos_layer), con(console_layer), settings{RecordFile(dos_layer)} {}
+
+  dos::Dos& dos;
+  console::Console& con;
+
+  // Program shell: run mode, context, file names, work tables.
+  struct {
+    char ModeLetter = ' ';
+    std::int16_t ContextCode = 0;
+    FileNames Names;
+    std::unique_ptr<WorkTables> Tables;
+  } shell;
+
+  // Settings file and the colours and drives derived from it.
+  struct Settings {
+    RecordFile File;
+    SettingsRecord Record{};
+    char DataDrive = 0;
+    char LockDrive = 0;
+    bool MultiUser = false;
+    std::int16_t ReverseBackground = 15;
+    std::int16_t ReverseForeground = 0;
+    std::int16_t HighlightColour = 0;
+    std::int16_t LastIOResult = 0;
+  } settings;
+
+  // Status line.
+  struct {
+    FixedText<80> WorkLine;
+  } status;
+
+  // Keys, prompts and the field editor.
+  struct {
+    std::uint8_t CurrentKey = 0;
+    FixedText<160> MacroQueue;
+    bool InsertMode = false;
+    FixedText<80> EditBuffer;
+    FixedText<80> InitialText;
+    std::int16_t FieldWidth = 0;
+    std::uint8_t ScratchKey = 0;  // a key read only to be waited for
+    std::array<SavedScreen, 3> ScreenStack{};
+  } input;
+
+  // Report output.
+  struct {
+    bool PrinterOutput = false;
+    bool FileOutput = false;
+    char PrinterPort = '1';
+  } output;
+
+  // Date context and the date check.
+  struct {
+    FixedText<5> MonthName;
+    std::int16_t MonthNumber = 0;
+    FixedText<5> YearText;
+    FixedText<2> DayText;
+    std::int16_t DateNumber = 0;
+    bool DateError = false;
+    std::int16_t TodayNumber = 0;
+  } dates;
+
+  // Lock files.
+  struct {
+    FixedText<5> UserInitials;
+    FixedText<5> LockOwner;
+    bool LockBusy = false;
+  } locks;
+};
+
+}  // namespace korvex

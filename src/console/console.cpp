@@ -1,0 +1,158 @@
+#include "console/console.h"
+
+#include <utility>
+
+#include "common/run_time_stop.h"
+
+namespace korvex::console {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr auto kFrame = std::chrono::milliseconds(16);
+constexpr int kBreakExitCode = 255;
+}  // namespace
+
+void Console::BeforeIo(bool waiting) {
+  // Polling costs a system call, so output polls at the frame rate only.
+  const auto now = Clock::now();
+  if (waiting || now - last_polled_ >= kFrame) {
+    keys_.Poll();
+    last_polled_ = now;
+  }
+  if (keys_.TakeBreak()) Break();
+}
+
+void Console::Break() {
+  keys_.Discard();
+  pending_scan_ = -1;
+  screen_.Write("^C\r\n");
+  Flush();
+  throw ProgramEnd{kBreakExitCode};
+}
+
+void Console::Refresh() {
+  if (display_ == nullptr) return;
+  const auto now = Clock::now();
+  if (now - last_shown_ < kFrame) return;
+  Flush();
+}
+
+void Console::Flush() {
+  if (display_ == nullptr) return;
+  display_->Show(screen_, screen_.TakeBells());
+  last_shown_ = Clock::now();
+}
+
+void Console::SetWindow(int left, int top, int right, int bottom) {
+  screen_.SetWindow(left, top, right, bottom);
+  Refresh();
+}
+
+void Console::ClearWindow() {
+  BeforeIo(false);
+  screen_.ClearWindow();
+  Refresh();
+}
+
+void Console::ClearLineEnd() {
+  BeforeIo(false);
+  screen_.ClearLineEnd();
+  Refresh();
+}
+
+void Console::MoveCursor(int col, int row) { screen_.MoveCursor(col, row); }
+void Console::SetTextColour(std::uint8_t c) { screen_.SetTextColour(c); }
+void Console::SetBackColour(std::uint8_t c) { screen_.SetBackColour(c); }
+
+void Console::WriteDirect(std::string_view text, int row, int col, std::uint8_t attr) {
+  screen_.WriteDirect(text, row, col, attr);
+  Refresh();
+}
+
+bool Console::SaveArea(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer) const {
+  return screen_.SaveArea(left, top, right, bottom, buffer);
+}
+
+void Console::RestoreArea(int left, int top, int right, int bottom, std::span<const std::uint8_t> buffer) {
+  screen_.RestoreArea(left, top, right, bottom, buffer);
+  Refresh();
+}
+
+void Console::ReadCursorState(int& col, int& row, CursorShape& shape) const { screen_.ReadCursorState(col, row, shape); }
+
+void Console::SetCursorState(int col, int row, CursorShape shape) {
+  screen_.SetCursorState(col, row, shape);
+  Refresh();
+}
+
+void Console::SetShape(CursorShape shape) {
+  screen_.SetShape(shape);
+  Refresh();
+}
+
+void Console::Write(std::string_view text) {
+  BeforeIo(false);
+  screen_.Write(text);
+  Refresh();
+}
+
+std::uint8_t Console::ReadKeyCode() {
+  if (pending_scan_ >= 0) return static_cast<std::uint8_t>(std::exchange(pending_scan_, -1));
+  Flush();
+  for (;;) {
+    BeforeIo(true);
+    if (keys_.HasKey()) {
+      const Key k = keys_.Take();
+      if (k.ch != 0) return k.ch;
+      pending_scan_ = k.scan;
+      return 0;
+    }
+    // The input has ended while the program waits: end as Ctrl+Break does.
+    if (keys_.Ended()) Break();
+    keys_.Wait();
+    Flush();  // a resized terminal is drawn again while we wait
+  }
+}
+
+bool Console::KeyWaiting() {
+  if (pending_scan_ >= 0) return true;
+  BeforeIo(true);
+  Refresh();
+  return keys_.HasKey();
+}
+
+std::string Console::ReadLine(std::size_t capacity) {
+  std::string line;
+  for (;;) {
+    const std::uint8_t c = ReadKeyCode();
+    if (c == 0) {
+      ReadKeyCode();  // a key without a character has no place in a line
+    } else if (c == 13) {
+      Write("\r\n");
+      return line;
+    } else if (c == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        Write("\b \b");
+      }
+    } else if (c >= 32 && line.size() < capacity) {
+      line += static_cast<char>(c);
+      Put(static_cast<char>(c));
+    }
+  }
+}
+
+void Console::Pause(int ms) {
+  Flush();
+  keys_.Sleep(ms);
+  BeforeIo(true);
+}
+
+void Console::StartTone(int hertz) {
+  if (hertz <= 18) return;
+  // There is no tone generator: a tone is the terminal bell.
+  screen_.Ring();
+  Refresh();
+}
+
+}  // namespace korvex::console

@@ -1,0 +1,430 @@
+#include "console/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace korvex::console {
+
+namespace {
+
+// State the signal handlers need. Signal handlers can reach nothing else, so
+// this is the one place with file-level state; it is set up once by Start.
+volatile sig_atomic_t g_break = 0;
+volatile sig_atomic_t g_resized = 0;
+bool g_raw = false;
+termios g_saved{};
+termios g_raw_mode{};
+constexpr char kRestore[] = "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a vanished terminal is not the program's failure
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void RestoreTerminalFromSignal() {
+  if (g_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+  if (isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, kRestore, sizeof kRestore - 1);
+}
+
+void OnInterrupt(int) { g_break = 1; }
+void OnResize(int) { g_resized = 1; }
+
+void OnFatal(int sig) {
+  const int saved_errno = errno;
+  RestoreTerminalFromSignal();
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  errno = saved_errno;
+}
+
+void OnStop(int) {
+  const int saved_errno = errno;
+  RestoreTerminalFromSignal();
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued: take the terminal back and draw everything again.
+  if (g_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw_mode);
+  struct sigaction again{};
+  again.sa_handler = OnStop;
+  sigaction(SIGTSTP, &again, nullptr);
+  g_resized = 1;
+  errno = saved_errno;
+}
+
+void Handle(int sig, void (*handler)(int)) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+constexpr std::array<int, 5> kFatalSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV};
+
+void InstallSignals() {
+  Handle(SIGINT, OnInterrupt);
+  Handle(SIGWINCH, OnResize);
+  Handle(SIGTSTP, OnStop);
+  for (int sig : kFatalSignals) Handle(sig, OnFatal);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void ResetSignals() {
+  for (int sig : {SIGINT, SIGWINCH, SIGTSTP}) signal(sig, SIG_DFL);
+  for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+}
+
+// Waits up to timeout_ms (-1: no limit) for standard input; false on a
+// timeout or an interrupting signal.
+bool WaitForInput(int timeout_ms) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  const int n = poll(&p, 1, timeout_ms);
+  return n > 0;
+}
+
+void SleepMs(int ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0 || g_break) return;
+    poll(nullptr, 0, static_cast<int>(left));
+  }
+}
+
+// Keys from a terminal in raw mode, through the key parser.
+class TtyKeyboard : public Keyboard {
+ public:
+  void Poll() override {
+    TakeSignals();
+    Read(0);
+    Parse(false);
+    if (len_ > 0 && Clock::now() - partial_since_ >= std::chrono::milliseconds(kEscDelayMs)) Parse(true);
+  }
+
+  void Wait() override {
+    for (;;) {
+      Poll();
+      if (HasKey() || BreakPending() || Ended()) return;
+      if (len_ > 0) {
+        if (!Read(kEscDelayMs)) Parse(true);
+      } else if (!Read(-1)) {
+        return;  // a signal: the console looks at it
+      }
+    }
+  }
+
+  void Sleep(int ms) override { SleepMs(ms); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void TakeSignals() {
+    if (g_break) {
+      g_break = 0;
+      PushBreak();
+    }
+  }
+
+  // Reads what is there, waiting up to timeout_ms; false when nothing came.
+  bool Read(int timeout_ms) {
+    if (len_ == buf_.size() || !WaitForInput(timeout_ms)) return false;
+    const ssize_t n = read(STDIN_FILENO, buf_.data() + len_, buf_.size() - len_);
+    if (n < 0) return false;
+    if (n == 0) {
+      SetEnded();  // the terminal hung up
+      return false;
+    }
+    if (len_ == 0) partial_since_ = Clock::now();
+    len_ += static_cast<std::size_t>(n);
+    return true;
+  }
+
+  void Parse(bool final) {
+    while (len_ > 0) {
+      ParsedKey key;
+      const std::size_t used = ParseKey(std::span(buf_.data(), len_), final, key);
+      if (used == 0) break;
+      if (key.kind == ParsedKey::kKey) Push(key.key);
+      if (key.kind == ParsedKey::kBreak) PushBreak();
+      std::memmove(buf_.data(), buf_.data() + used, len_ - used);
+      len_ -= used;
+      partial_since_ = Clock::now();
+    }
+  }
+
+  std::array<std::uint8_t, 256> buf_{};
+  std::size_t len_ = 0;
+  Clock::time_point partial_since_{};
+};
+
+// Keys from a pipe or a file: every byte is a key.
+class PipeKeyboard : public Keyboard {
+ public:
+  void Poll() override {
+    TakeSignals();
+    while (!Ended() && WaitForInput(0) && ReadSome()) {
+    }
+  }
+
+  void Wait() override {
+    Poll();
+    if (HasKey() || BreakPending() || Ended()) return;
+    if (WaitForInput(-1)) ReadSome();
+    TakeSignals();
+  }
+
+  void Sleep(int ms) override { SleepMs(ms); }
+
+ private:
+  void TakeSignals() {
+    if (g_break) {
+      g_break = 0;
+      PushBreak();
+    }
+  }
+
+  bool ReadSome() {
+    std::array<std::uint8_t, 64> bytes{};
+    const ssize_t n = read(STDIN_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) {
+      if (n == 0 || errno != EINTR) SetEnded();
+      return false;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      const std::uint8_t b = bytes[static_cast<std::size_t>(i)];
+      if (zero_pending_) {
+        zero_pending_ = false;
+        Push(Key{0, b});
+      } else if (b == 0) {
+        zero_pending_ = true;
+      } else if (b == 3) {
+        PushBreak();
+      } else {
+        Push(Key{b, 0});
+      }
+    }
+    return true;
+  }
+
+  bool zero_pending_ = false;
+};
+
+constexpr std::array<int, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+void AppendSgr(std::string& out, std::uint8_t attr) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  out += "\x1b[0;";
+  if (attr & 0x80) out += "5;";
+  AppendNumber(out, fg < 8 ? 30 + kAnsiOfDos[fg] : 90 + kAnsiOfDos[fg - 8]);
+  out += ';';
+  AppendNumber(out, 40 + kAnsiOfDos[bg]);
+  out += 'm';
+}
+
+void AppendMove(std::string& out, int col, int row) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, col);
+  out += 'H';
+}
+
+// Draws the model at the terminal's top-left, writing only changed cells.
+class TerminalDisplay : public Display {
+ public:
+  void Show(const Screen& screen, int bells) override {
+    std::string out;
+    Draw(screen, bells, out);
+    WriteAll(STDOUT_FILENO, out.data(), out.size());
+  }
+
+  void Finish(const Screen& screen) {
+    std::string out;
+    Draw(screen, 0, out);
+    out += "\x1b[0m\x1b[?25h\x1b[0 q";
+    if (screen.CursorScreenColumn() != 1) out += "\r\n";
+    WriteAll(STDOUT_FILENO, out.data(), out.size());
+  }
+
+ private:
+  void Draw(const Screen& screen, int bells, std::string& out) {
+    out.reserve(8192);
+    if (g_resized) {
+      g_resized = 0;
+      valid_ = false;
+    }
+    if (!valid_) {
+      out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+      attr_ = -1;
+      visible_ = false;
+      shape_ = -1;
+    }
+    bool hidden = !valid_;
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      int first = 0, last = 0;
+      for (int col = 1; col <= Screen::kCols; ++col) {
+        if (valid_ && shown_[Index(col, row)] == screen.At(col, row)) continue;
+        if (first == 0) first = col;
+        last = col;
+      }
+      if (first == 0) continue;
+      if (!hidden) {
+        out += "\x1b[?25l";
+        hidden = true;
+        visible_ = false;
+      }
+      AppendMove(out, first, row);
+      for (int col = first; col <= last; ++col) {
+        const Cell& cell = screen.At(col, row);
+        if (cell.attr != attr_) {
+          AppendSgr(out, cell.attr);
+          attr_ = cell.attr;
+        }
+        AppendUtf8(out, Cp437ToUnicode(cell.ch));
+        shown_[Index(col, row)] = cell;
+      }
+    }
+    valid_ = true;
+    if (bells > 0) out += '\a';
+    AppendMove(out, screen.CursorScreenColumn(), screen.CursorScreenRow());
+    const CursorShape shape = screen.Shape();
+    if (shape.Hidden()) {
+      if (visible_ || hidden) out += "\x1b[?25l";
+      visible_ = false;
+    } else {
+      const int style = shape.Block() ? 1 : 3;  // blinking block or underline
+      if (style != shape_) {
+        out += "\x1b[" + std::to_string(style) + " q";
+        shape_ = style;
+      }
+      if (!visible_) out += "\x1b[?25h";
+      visible_ = true;
+    }
+  }
+
+  static std::size_t Index(int col, int row) { return static_cast<std::size_t>((row - 1) * Screen::kCols + col - 1); }
+
+  std::array<Cell, Screen::kCols * Screen::kRows> shown_{};
+  bool valid_ = false;
+  int attr_ = -1;
+  bool visible_ = false;
+  int shape_ = -1;
+};
+
+// Standard output is not a terminal: the last screen is printed as text.
+class TextDisplay : public Display {
+ public:
+  void Show(const Screen&, int) override {}
+
+  static void Finish(const Screen& screen) {
+    int last = 0;
+    std::array<std::string, Screen::kRows> rows;
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      std::string& line = rows[static_cast<std::size_t>(row - 1)];
+      int end = 0;
+      for (int col = 1; col <= Screen::kCols; ++col)
+        if (screen.At(col, row).ch != ' ' && screen.At(col, row).ch != 0) end = col;
+      for (int col = 1; col <= end; ++col) AppendUtf8(line, Cp437ToUnicode(screen.At(col, row).ch));
+      if (end > 0) last = row;
+    }
+    std::string out;
+    for (int row = 1; row <= last; ++row) out += rows[static_cast<std::size_t>(row - 1)] + "\n";
+    WriteAll(STDOUT_FILENO, out.data(), out.size());
+  }
+};
+
+}  // namespace
+
+struct PlatformConsole::Parts {
+  std::unique_ptr<Keyboard> keys;
+  std::unique_ptr<TerminalDisplay> terminal;
+  std::unique_ptr<TextDisplay> text;
+  std::unique_ptr<Console> console;
+};
+
+std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error) {
+  if (isatty(STDOUT_FILENO)) {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+        (ws.ws_col < Screen::kCols || ws.ws_row < Screen::kRows)) {
+      error = "the terminal is " + std::to_string(ws.ws_col) + "x" + std::to_string(ws.ws_row) +
+              "; korvex needs at least 80 columns and 25 rows";
+      return nullptr;
+    }
+  }
+  auto parts = std::make_unique<Parts>();
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved) == 0) {
+    g_raw_mode = g_saved;
+    g_raw_mode.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON));
+    g_raw_mode.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+    g_raw_mode.c_cflag |= CS8;
+    g_raw_mode.c_cc[VMIN] = 1;
+    g_raw_mode.c_cc[VTIME] = 0;
+    g_raw = tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw_mode) == 0;
+    parts->keys = std::make_unique<TtyKeyboard>();
+  } else {
+    parts->keys = std::make_unique<PipeKeyboard>();
+  }
+  Display* display = nullptr;
+  if (isatty(STDOUT_FILENO)) {
+    parts->terminal = std::make_unique<TerminalDisplay>();
+    display = parts->terminal.get();
+  } else {
+    parts->text = std::make_unique<TextDisplay>();
+    display = parts->text.get();
+  }
+  parts->console = std::make_unique<Console>(*parts->keys, display);
+  g_break = 0;
+  g_resized = 0;
+  InstallSignals();
+  return std::unique_ptr<PlatformConsole>(new PlatformConsole(std::move(parts)));
+}
+
+PlatformConsole::PlatformConsole(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {
+  console_ = parts_->console.get();
+}
+
+PlatformConsole::~PlatformConsole() { Finish(); }
+
+void PlatformConsole::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  const Screen& screen = console_->screen();
+  if (parts_->terminal) parts_->terminal->Finish(screen);
+  if (parts_->text) TextDisplay::Finish(screen);
+  if (g_raw) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+    g_raw = false;
+  }
+  ResetSignals();
+}
+
+}  // namespace korvex::console

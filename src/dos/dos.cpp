@@ -1,0 +1,309 @@
+#include "dos/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+namespace korvex::dos {
+
+IoResult FromErrno(int error) {
+  switch (error) {
+    case 0: return kOk;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOMEM: return 8;
+    case EXDEV: return kNotSameDevice;
+    case EEXIST: return kFileExists;
+    case ENOSPC:
+    case EDQUOT: return kDiskWriteError;
+    default: return kGeneralFailure;
+  }
+}
+
+namespace {
+
+std::string UpperName(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir.empty() || dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The entry of dir whose name equals name, exactly or once both are
+// upper-cased; empty when there is none.
+std::string FindEntry(const std::string& dir, std::string_view name) {
+  struct stat st{};
+  const std::string exact = Join(dir, name);
+  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
+  if (name == "." || name == "..") return {};
+  const std::string wanted = UpperName(name);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return {};
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    if (UpperName(e->d_name) == wanted) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+bool IsDirectoryPath(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+Dos::Dos(std::string current_dir) : current_dir_(std::move(current_dir)) { drives_.fill(current_dir_); }
+
+bool Dos::MapDrive(char letter, std::string dir) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return false;
+  drives_[static_cast<std::size_t>(letter - 'A')] = std::move(dir);
+  return true;
+}
+
+const std::string& Dos::DriveDirectory(char letter) const {
+  static const std::string none;
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return none;
+  return drives_[static_cast<std::size_t>(letter - 'A')];
+}
+
+Dos::Resolved Dos::Resolve(std::string_view name) const {
+  Resolved r;
+  std::string dir = current_dir_;
+  if (name.size() >= 2 && name[1] == ':') {
+    dir = DriveDirectory(name[0]);
+    if (dir.empty()) {
+      r.error = kInvalidDrive;
+      return r;
+    }
+    name.remove_prefix(2);
+  }
+  // Walk the components; a leading separator means the drive's own directory.
+  std::string_view last;
+  while (!name.empty()) {
+    const std::size_t cut = name.find_first_of("\\/");
+    const std::string_view part = name.substr(0, cut);
+    name = cut == std::string_view::npos ? std::string_view{} : name.substr(cut + 1);
+    if (part.empty()) continue;
+    if (!last.empty()) {
+      const std::string entry = FindEntry(dir, last);
+      if (entry.empty() || !IsDirectoryPath(Join(dir, entry))) {
+        r.error = kPathNotFound;
+        return r;
+      }
+      dir = Join(dir, entry);
+    }
+    last = part;
+  }
+  if (last.empty()) {
+    r.error = kFileNotFound;
+    r.path = dir;
+    return r;
+  }
+  const std::string entry = FindEntry(dir, last);
+  r.exists = !entry.empty();
+  r.path = Join(dir, r.exists ? entry : UpperName(last));
+  return r;
+}
+
+bool Dos::Faulted(IoResult& error) {
+  ++operations_;
+  if (fault_countdown_ > 0 && --fault_countdown_ == 0) {
+    error = fault_error_;
+    return true;
+  }
+  return false;
+}
+
+IoResult Dos::OpenExisting(std::string_view name, bool writable, int& handle) {
+  handle = -1;
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  const Resolved r = Resolve(name);
+  if (r.error != kOk) return r.error;
+  if (!r.exists) return kFileNotFound;
+  const int fd = open(r.path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno);
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  handle = fd;
+  return kOk;
+}
+
+IoResult Dos::Create(std::string_view name, int& handle) {
+  handle = -1;
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  const Resolved r = Resolve(name);
+  if (r.error != kOk) return r.error;
+  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return FromErrno(errno);
+  handle = fd;
+  return kOk;
+}
+
+IoResult Dos::CreateNew(std::string_view name, int& handle) {
+  handle = -1;
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  const Resolved r = Resolve(name);
+  if (r.error != kOk) return r.error;
+  if (r.exists) return kFileExists;
+  // The exclusive create is what lets only one of several workstations win.
+  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return FromErrno(errno);
+  handle = fd;
+  return kOk;
+}
+
+IoResult Dos::ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got) {
+  got = 0;
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  if (handle < 0) return kInvalidHandle;
+  while (got < out.size()) {
+    const ssize_t n = pread(handle, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return kOk;
+}
+
+IoResult Dos::WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put) {
+  put = 0;
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  if (handle < 0) return kInvalidHandle;
+  while (put < data.size()) {
+    const ssize_t n = pwrite(handle, data.data() + put, data.size() - put, static_cast<off_t>(offset + put));
+    if (n < 0 && errno == EINTR) continue;
+    // A full disk writes fewer bytes without an error, as DOS does.
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) break;
+    if (n < 0) return FromErrno(errno);
+    if (n == 0) break;
+    put += static_cast<std::size_t>(n);
+  }
+  return kOk;
+}
+
+IoResult Dos::SizeOf(int handle, std::int64_t& bytes) {
+  bytes = 0;
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  struct stat st{};
+  if (fstat(handle, &st) != 0) return FromErrno(errno);
+  bytes = st.st_size;
+  return kOk;
+}
+
+IoResult Dos::Close(int handle) {
+  IoResult e = kOk;
+  const bool faulted = Faulted(e);
+  if (handle < 0) return kInvalidHandle;
+  // The handle is given back even when the fault seam reports a failure.
+  if (close(handle) != 0 && !faulted) return FromErrno(errno);
+  return e;
+}
+
+IoResult Dos::Delete(std::string_view name) {
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  const Resolved r = Resolve(name);
+  if (r.error != kOk) return r.error;
+  if (!r.exists) return kFileNotFound;
+  if (IsDirectoryPath(r.path)) return kAccessDenied;
+  if (unlink(r.path.c_str()) != 0) return FromErrno(errno);
+  return kOk;
+}
+
+IoResult Dos::Rename(std::string_view from, std::string_view to) {
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  const Resolved a = Resolve(from);
+  if (a.error != kOk) return a.error;
+  if (!a.exists) return kFileNotFound;
+  const Resolved b = Resolve(to);
+  if (b.error != kOk) return b.error;
+  // DOS renames only within one drive and never over an existing file.
+  const auto drive_of = [](std::string_view n) { return n.size() >= 2 && n[1] == ':' ? n[0] & ~0x20 : 0; };
+  if (drive_of(from) != drive_of(to) && drive_of(to) != 0) return kNotSameDevice;
+  if (b.exists) return kAccessDenied;
+  if (rename(a.path.c_str(), b.path.c_str()) != 0) return FromErrno(errno);
+  return kOk;
+}
+
+IoResult Dos::SetAttributes(std::string_view name, std::uint8_t) {
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  const Resolved r = Resolve(name);
+  if (r.error != kOk) return r.error;
+  return r.exists ? kOk : kFileNotFound;
+}
+
+Date Dos::Today() const {
+  if (today_) return *today_;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::optional<std::uint64_t> Dos::FreeSpace(char drive) const {
+  const std::string& dir = drive == 0 ? current_dir_ : DriveDirectory(drive);
+  if (dir.empty()) return std::nullopt;
+  if (free_space_) return free_space_;
+  struct statvfs st{};
+  if (statvfs(dir.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+std::string Dos::MachineIdentity() const {
+  for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    std::ifstream in(file);
+    std::string id;
+    if (in >> id && !id.empty()) return id;
+  }
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) return host;
+  return "korvex";
+}
+
+}  // namespace korvex::dos
+
+namespace korvex::dos {
+bool DirectoryExists(const std::string& path) { return IsDirectoryPath(path); }
+}  // namespace korvex::dos

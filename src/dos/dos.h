@@ -1,0 +1,127 @@
+// The operating-system layer: DOS file names on host directories, files by
+// handle with DOS error numbers, today's date, free space, create-new, delete
+// and rename. Drive letters map to directories; names are found
+// case-insensitively as DOS would, and new files get upper-case names.
+// Today's date, the free space and an injected I/O fault are seams for tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvex::dos {
+
+// 0 for success, otherwise a DOS error number.
+using IoResult = std::uint16_t;
+
+inline constexpr IoResult kOk = 0;
+inline constexpr IoResult kFileNotFound = 2;
+inline constexpr IoResult kPathNotFound = 3;
+inline constexpr IoResult kTooManyOpenFiles = 4;
+inline constexpr IoResult kAccessDenied = 5;
+inline constexpr IoResult kInvalidHandle = 6;
+inline constexpr IoResult kInvalidDrive = 15;
+inline constexpr IoResult kNotSameDevice = 17;
+inline constexpr IoResult kGeneralFailure = 31;
+inline constexpr IoResult kFileExists = 80;
+inline constexpr IoResult kDiskReadError = 100;   // fewer bytes read than a record
+inline constexpr IoResult kDiskWriteError = 101;  // fewer bytes written (disk full)
+inline constexpr IoResult kFileNotOpen = 103;
+inline constexpr IoResult kOutOfMemory = 203;
+
+// The one table from errno values to DOS error numbers.
+IoResult FromErrno(int error);
+
+struct Date {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+// The access and sharing mode of record files: 2 is read/write with
+// compatibility sharing, 42h read/write deny-none. Linux has no DOS sharing
+// modes; the value is kept so the program's switch is visible.
+inline constexpr std::uint8_t kModeReadWrite = 0x02;
+inline constexpr std::uint8_t kModeShared = 0x42;
+
+class Dos {
+ public:
+  // Every drive letter names current_dir, which is also where names without
+  // a drive are found.
+  explicit Dos(std::string current_dir = ".");
+
+  // Maps letter to a directory; an empty directory leaves it unmapped.
+  // Returns false for a character that is not a letter.
+  bool MapDrive(char letter, std::string dir);
+  const std::string& DriveDirectory(char letter) const;
+  const std::string& CurrentDirectory() const { return current_dir_; }
+
+  // The host path of a DOS name such as C:M--JOURN.QDF or Q-D-RATE.DAT: the
+  // existing entry whose upper-cased name matches, else the upper-case name
+  // in that directory. error is 15 for a bad or unmapped drive letter and 3
+  // when a directory on the way does not exist; exists tells whether the
+  // final entry was found.
+  struct Resolved {
+    IoResult error = kOk;
+    bool exists = false;
+    std::string path;
+  };
+  Resolved Resolve(std::string_view name) const;
+
+  // Files by handle. A handle is a host file descriptor; -1 is none.
+  IoResult OpenExisting(std::string_view name, bool writable, int& handle);
+  IoResult Create(std::string_view name, int& handle);     // creates or truncates
+  IoResult CreateNew(std::string_view name, int& handle);  // fails when the file exists
+  IoResult ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got);
+  IoResult WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put);
+  IoResult SizeOf(int handle, std::int64_t& bytes);
+  IoResult Close(int handle);
+  IoResult Delete(std::string_view name);
+  IoResult Rename(std::string_view from, std::string_view to);
+  // File attributes do not exist on Linux file systems; nothing is changed.
+  IoResult SetAttributes(std::string_view name, std::uint8_t attributes);
+
+  std::uint8_t FileMode() const { return file_mode_; }
+  void SetFileMode(std::uint8_t mode) { file_mode_ = mode; }
+
+  Date Today() const;
+  // Free bytes of the drive's directory (0 is the current directory);
+  // nothing for an invalid or unmapped drive.
+  std::optional<std::uint64_t> FreeSpace(char drive = 0) const;
+  // A text that is the same for every run on this machine and differs
+  // between machines.
+  std::string MachineIdentity() const;
+
+  // Seams for tests.
+  void SetToday(std::optional<Date> date) { today_ = date; }
+  void SetFreeSpace(std::optional<std::uint64_t> bytes) { free_space_ = bytes; }
+  // The k-th file operation from now (1 is the next) fails with error.
+  void InjectFault(int k, IoResult error) {
+    fault_countdown_ = k;
+    fault_error_ = error;
+  }
+  // File operations done so far; with InjectFault a test can fail each one in turn.
+  long Operations() const { return operations_; }
+
+ private:
+  bool Faulted(IoResult& error);
+
+  std::string current_dir_;
+  std::array<std::string, 26> drives_;
+  std::uint8_t file_mode_ = kModeReadWrite;
+  std::optional<Date> today_;
+  std::optional<std::uint64_t> free_space_;
+  int fault_countdown_ = 0;
+  IoResult fault_error_ = kOk;
+  long operations_ = 0;
+};
+
+}  // namespace korvex::dos
+
+namespace korvex::dos {
+// True when path names an existing directory.
+bool DirectoryExists(const std::string& path);
+}  // namespace korvex::dos

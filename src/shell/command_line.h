@@ -1,0 +1,30 @@
+// The command line: the mode letter and the options.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korvex {
+
+struct CommandLine {
+  char ModeLetter = ' ';  // 'S', 'N', 'C' or a blank
+  bool Help = false;
+  bool Version = false;
+  std::vector<std::pair<char, std::string>> Drives;  // --drive X=DIR, in order
+  std::string Initials;                               // --initials=TEXT; empty: the machine's default
+  bool InitialsGiven = false;
+  std::string Error;  // not empty: the line is wrong and nothing runs
+};
+
+// args are the arguments after the program name. The first argument that is
+// not an option gives the mode by its first character in either case; later
+// ones are ignored. Arguments beginning with "--" are options anywhere on the
+// line; a lone "--" ends the options.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& args);
+
+// The --help text; default_initials is what --initials defaults to here.
+std::string HelpText(std::string_view default_initials);
+
+}  // namespace korvex

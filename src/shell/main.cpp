@@ -1,0 +1,67 @@
+// korvex: repairs the suite's databases. Parses the command line, takes over
+// the terminal, runs one job and turns every way out into an exit code.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/run_time_stop.h"
+#include "common/session_state.h"
+#include "console/terminal.h"
+#include "dos/dos.h"
+#include "shell/command_line.h"
+#include "shell/program.h"
+
+using namespace korvex;
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "korvex: %s\nTry 'korvex --help'.\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const CommandLine cl = ParseCommandLine(args);
+  if (!cl.Error.empty()) return Fail(cl.Error);
+
+  dos::Dos dos;
+  if (cl.Help) {
+    std::fputs(HelpText("").c_str(), stdout);
+    return 0;
+  }
+  if (cl.Version) {
+    std::puts("korvex 0.1.0");
+    return 0;
+  }
+  for (const auto& [letter, dir] : cl.Drives) {
+    if (!dir.empty() && !dos::DirectoryExists(dir)) return Fail("--drive " + std::string(1, letter) + "=" + dir + ": not a directory");
+    dos.MapDrive(letter, dir);
+  }
+
+  std::string error;
+  auto platform = console::PlatformConsole::Start(error);
+  if (!platform) {
+    std::fprintf(stderr, "korvex: %s\n", error.c_str());
+    return 1;
+  }
+  SessionState s(dos, platform->console());
+  int code = 0;
+  try {
+    ProgramEntry(s, cl.ModeLetter);
+  } catch (const RunTimeStop& stop) {
+    code = stop.code;
+    try {
+      s.con.Write(stop.Message() + "\r\n");
+    } catch (const ProgramEnd&) {
+      // Ctrl+Break while the error is reported: the error's code stands.
+    }
+  } catch (const ProgramEnd& end) {
+    code = end.exit_code;
+  }
+  platform->Finish();
+  return code;
+}

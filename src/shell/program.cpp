@@ -1,0 +1,73 @@
+#include "shell/program.h"
+
+#include <new>
+#include <string_view>
+
+#include "common/run_time_stop.h"
+#include "shell/settings.h"
+#include "shell/status_line.h"
+
+namespace korvex {
+
+namespace {
+
+FileName NameOnDrive(char drive, std::string_view rest) {
+  FileName name(std::string_view(&drive, 1));
+  name.Append(rest);
+  return name;
+}
+
+}  // namespace
+
+void ProgramEntry(SessionState& s, char mode_letter) {
+  try {
+    s.shell.Tables = std::make_unique<WorkTables>();
+  } catch (const std::bad_alloc&) {
+    throw RunTimeStop{dos::kOutOfMemory, std::source_location::current()};
+  }
+  s.shell.ModeLetter = mode_letter;
+  StartSession(s);
+  s.shell.ContextCode = 1;
+  BuildFileNames(s);
+  s.con.SetWindow(1, 1, 80, 25);
+  RunSelectedJob(s);
+  s.shell.Tables.reset();
+  s.con.MoveCursor(1, 1);
+  NormalColours(s);
+  s.con.ClearWindow();
+}
+
+void StartSession(SessionState& s) {
+  s.con.SetWindow(1, 1, 80, 25);
+  s.con.MoveCursor(1, 24);
+  s.con.ClearLineEnd();
+  s.con.Write("Wait...");
+  s.shell.ContextCode = 1;
+  s.output.PrinterOutput = false;
+  s.output.FileOutput = false;
+  ResetSession(s);
+  s.dates.DateNumber = 0;
+}
+
+void BuildFileNames(SessionState& s) {
+  const char d = s.settings.DataDrive;
+  FileNames& n = s.shell.Names;
+  n.ClientFile = NameOnDrive(d, ":M--PRJCT.QDF");
+  n.ClientIndex = NameOnDrive(d, ":M--PRJCT.QDI");
+  n.ScheduleEntryFile = NameOnDrive(d, ":M--JOURN.QDF");
+  n.ScheduleEntryIndex = NameOnDrive(d, ":M--JOURN.QDI");
+  n.ScheduleRemarkFile = NameOnDrive(d, ":APPTMMO.QDF");
+  n.ScheduleRemarkIndex = NameOnDrive(d, ":APPTMMO.QDI");
+  n.LogEntryFile = NameOnDrive(d, ":M--WORK.QDF");
+  n.LogEntryIndex = NameOnDrive(d, ":M--WORK.QDI");
+  n.LogRemarkFile = NameOnDrive(d, ":WORKMMO.QDF");
+  n.LogRemarkIndex = NameOnDrive(d, ":WORKMMO.QDI");
+}
+
+void RunSelectedJob(SessionState& s) {
+  const char mode = s.shell.ModeLetter;
+  if (mode != 'C' && mode != 'N' && mode != 'S') return;
+  // The jobs of the three letters are added here as they are built.
+}
+
+}  // namespace korvex

@@ -1,0 +1,72 @@
+#include "shell/settings.h"
+
+#include "common/bytes.h"
+#include "common/run_time_stop.h"
+#include "shell/status_line.h"
+
+namespace korvex {
+
+std::int16_t ForegroundColour(const SessionState& s) { return GetInt16(s.settings.Record, kForegroundColourOffset); }
+std::int16_t BackgroundColour(const SessionState& s) { return GetInt16(s.settings.Record, kBackgroundColourOffset); }
+
+bool MultiUserOf(Real6 setting) { return !(setting == Real6(0.0)) && setting <= Real6(1000.0); }
+
+namespace {
+
+// Both readings open the file the same way; a missing file ends the run.
+void OpenAndReadSettings(SessionState& s) {
+  RecordFile& file = s.settings.File;
+  s.settings.LastIOResult = static_cast<std::int16_t>(file.Close());
+  file.Bind(kSettingsFileName);
+  if (file.Open(kSettingsRecordSize) != dos::kOk) {
+    s.con.ClearWindow();
+    ShowMessage(s, "\aQ-D-RATE.DAT is missing...");
+    throw ProgramEnd{0};
+  }
+  Check(file.Read(s.settings.Record));
+}
+
+void CopyDrives(SessionState& s) {
+  s.settings.DataDrive = static_cast<char>(s.settings.Record[kDataDriveOffset]);
+  s.settings.LockDrive = static_cast<char>(s.settings.Record[kLockDriveOffset]);
+}
+
+}  // namespace
+
+void LoadSessionSettings(SessionState& s) {
+  OpenAndReadSettings(s);
+  CopyDrives(s);
+  s.settings.MultiUser = MultiUserOf(Real6::FromBytes(s.settings.Record, kMultiUserSettingOffset));
+  Check(s.settings.File.Close());
+}
+
+void LoadColourSettings(SessionState& s) {
+  OpenAndReadSettings(s);
+  ApplyColours(s);
+  s.shell.ContextCode = 1;
+}
+
+void ApplyColours(SessionState& s) {
+  CopyDrives(s);
+  const std::int16_t f = ForegroundColour(s);
+  const std::int16_t b = BackgroundColour(s);
+  s.settings.ReverseBackground = f;
+  s.settings.ReverseForeground = b;
+  int h = f - 8;
+  if (h < 1) h += 9;
+  if (h == b) h = b + 1;
+  s.settings.HighlightColour = static_cast<std::int16_t>(h);
+}
+
+void ResetSession(SessionState& s) {
+  s.con.ClearWindow();
+  s.con.SetTextColour(15);
+  LoadSessionSettings(s);
+  s.input.InsertMode = false;
+  s.input.FieldWidth = 9;
+  s.dates.DateError = false;
+  s.shell.ContextCode = 21;
+  LoadColourSettings(s);
+}
+
+}  // namespace korvex
