@@ -1,0 +1,134 @@
+#include "dos/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace korvex::dos {
+namespace {
+
+struct DosTest : ::testing::Test {
+  test::TempDir dir;
+  Dos dos{dir.path()};
+};
+
+TEST_F(DosTest, ExistingNamesAreFoundWhateverTheirCase) {
+  dir.Write("m--journ.qdf", "x");
+  const auto r = dos.Resolve("C:M--JOURN.QDF");
+  EXPECT_EQ(r.error, kOk);
+  EXPECT_TRUE(r.exists);
+  EXPECT_EQ(r.path, dir.File("m--journ.qdf"));
+  int h = -1;
+  ASSERT_EQ(dos.OpenExisting("c:M--Journ.QDF", true, h), kOk);
+  EXPECT_EQ(dos.Close(h), kOk);
+}
+
+TEST_F(DosTest, NewFilesGetUpperCaseNames) {
+  int h = -1;
+  ASSERT_EQ(dos.Create("C:clnt.$$$", h), kOk);
+  dos.Close(h);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"CLNT.$$$"});
+}
+
+TEST_F(DosTest, DriveLettersMapToDirectories) {
+  test::TempDir other;
+  other.Write("TX.LOK", "ABC");
+  ASSERT_TRUE(dos.MapDrive('f', other.path()));
+  EXPECT_TRUE(dos.Resolve("F:TX.LOK").exists);
+  EXPECT_FALSE(dos.Resolve("C:TX.LOK").exists);
+  EXPECT_FALSE(dos.Resolve("TX.LOK").exists);  // no drive: the current directory
+  EXPECT_FALSE(dos.MapDrive('1', other.path()));
+}
+
+TEST_F(DosTest, BadDrivesAndMissingDirectories) {
+  struct Case {
+    const char* name;
+    IoResult error;
+  } cases[] = {
+      {"1:FILE.DAT", kInvalidDrive},
+      {"\x01:FILE.DAT", kInvalidDrive},
+      {"Q:FILE.DAT", kInvalidDrive},  // unmapped below
+      {"C:NODIR\\FILE.DAT", kPathNotFound},
+      {"C:FILE.DAT", kOk},
+  };
+  dos.MapDrive('Q', "");
+  for (const Case& c : cases) EXPECT_EQ(dos.Resolve(c.name).error, c.error) << c.name;
+  int h = -1;
+  EXPECT_EQ(dos.OpenExisting("1:X", true, h), kInvalidDrive);
+  EXPECT_EQ(dos.OpenExisting("C:NODIR\\X", true, h), kPathNotFound);
+  EXPECT_EQ(dos.OpenExisting("C:X", true, h), kFileNotFound);
+}
+
+TEST_F(DosTest, SubdirectoriesAreFoundCaseInsensitively) {
+  std::filesystem::create_directory(dir.File("macros"));
+  dir.Write("macros/start.mac", "x");
+  EXPECT_TRUE(dos.Resolve("C:\\MACROS\\START.MAC").exists);
+  EXPECT_EQ(dos.Resolve("C:MACROS/START.MAC").path, dir.File("macros/start.mac"));
+}
+
+TEST_F(DosTest, CreateNewIsExclusive) {
+  int h = -1;
+  ASSERT_EQ(dos.CreateNew("C:TX.LOK", h), kOk);
+  dos.Close(h);
+  EXPECT_EQ(dos.CreateNew("C:tx.lok", h), kFileExists);
+  EXPECT_EQ(h, -1);
+}
+
+TEST_F(DosTest, DeleteAndRename) {
+  dir.Write("A.DAT", "a");
+  dir.Write("B.DAT", "b");
+  EXPECT_EQ(dos.Rename("C:A.DAT", "C:B.DAT"), kAccessDenied);  // never over an existing file
+  EXPECT_EQ(dos.Rename("C:A.DAT", "C:C.DAT"), kOk);
+  EXPECT_EQ(dos.Rename("C:NONE.DAT", "C:D.DAT"), kFileNotFound);
+  EXPECT_EQ(dos.Delete("C:c.dat"), kOk);
+  EXPECT_EQ(dos.Delete("C:C.DAT"), kFileNotFound);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"B.DAT"});
+}
+
+TEST_F(DosTest, ErrnoValuesBecomeDosErrors) {
+  struct Case {
+    int err;
+    IoResult dos;
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EROFS, 5},
+               {EBADF, 6},  {EXDEV, 17}, {EEXIST, 80}, {ENOSPC, 101}, {EIO, 31}};
+  for (const Case& c : cases) EXPECT_EQ(FromErrno(c.err), c.dos) << c.err;
+}
+
+TEST_F(DosTest, InjectedFaultFailsTheKthOperation) {
+  dir.Write("A.DAT", "abcd");
+  dos.InjectFault(3, 29);
+  int h = -1;
+  ASSERT_EQ(dos.OpenExisting("C:A.DAT", false, h), kOk);
+  std::uint8_t buf[2];
+  std::size_t got = 0;
+  EXPECT_EQ(dos.ReadAt(h, 0, buf, got), kOk);
+  EXPECT_EQ(dos.ReadAt(h, 0, buf, got), 29);
+  EXPECT_EQ(dos.ReadAt(h, 2, buf, got), kOk);
+  EXPECT_EQ(got, 2u);
+  dos.Close(h);
+}
+
+TEST_F(DosTest, TodayAndFreeSpaceCanBeSetAndAreRealOtherwise) {
+  const Date real = dos.Today();
+  EXPECT_GE(real.year, 2024);
+  dos.SetToday(Date{1991, 1, 5});
+  EXPECT_EQ(dos.Today().year, 1991);
+  ASSERT_TRUE(dos.FreeSpace().has_value());
+  EXPECT_GT(*dos.FreeSpace(), 0u);
+  dos.SetFreeSpace(800);
+  EXPECT_EQ(dos.FreeSpace('C'), 800u);
+  dos.MapDrive('Z', "");
+  EXPECT_FALSE(dos.FreeSpace('Z').has_value());
+  EXPECT_FALSE(dos.FreeSpace('#').has_value());
+}
+
+TEST_F(DosTest, MachineIdentityIsStable) {
+  EXPECT_FALSE(dos.MachineIdentity().empty());
+  EXPECT_EQ(dos.MachineIdentity(), Dos().MachineIdentity());
+}
+
+}  // namespace
+}  // namespace korvex::dos

@@ -1,0 +1,68 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace korvex {
+namespace {
+
+struct Case {
+  std::vector<std::string_view> args;
+  char mode;
+};
+
+TEST(CommandLine, TheFirstArgumentGivesTheModeByItsFirstCharacter) {
+  const Case cases[] = {
+      {{}, ' '},
+      {{"S"}, 'S'},
+      {{"s"}, 'S'},
+      {{"schedule"}, 'S'},
+      {{"n"}, 'N'},
+      {{"Notes"}, 'N'},
+      {{"c"}, 'C'},
+      {{"X"}, ' '},
+      {{"1"}, ' '},
+      {{""}, ' '},
+      {{"", "S"}, ' '},  // only the first argument counts
+      {{"S", "C"}, 'S'},
+      {{"x", "S"}, ' '},
+      {{"-s"}, ' '},
+      {{"--drive", "C=/tmp", "n"}, 'N'},  // options stand anywhere
+      {{"c", "--initials=ABC"}, 'C'},
+      {{"--", "--s"}, ' '},
+      {{"--", "s"}, 'S'},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = ParseCommandLine(c.args);
+    EXPECT_EQ(cl.ModeLetter, c.mode) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(cl.Error, "") << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(CommandLine, Options) {
+  CommandLine cl = ParseCommandLine({"--drive", "c=/srv/office", "--drive=F=/mnt/locks", "S", "--initials", "JD"});
+  ASSERT_EQ(cl.Drives.size(), 2u);
+  EXPECT_EQ(cl.Drives[0], (std::pair<char, std::string>{'C', "/srv/office"}));
+  EXPECT_EQ(cl.Drives[1], (std::pair<char, std::string>{'F', "/mnt/locks"}));
+  EXPECT_EQ(cl.Initials, "JD");
+  EXPECT_TRUE(cl.InitialsGiven);
+  EXPECT_TRUE(ParseCommandLine({"--help"}).Help);
+  EXPECT_TRUE(ParseCommandLine({"S", "--version"}).Version);
+  EXPECT_EQ(ParseCommandLine({"--drive=Q="}).Drives.at(0).second, "");
+}
+
+TEST(CommandLine, MistakesAreErrors) {
+  const std::vector<std::vector<std::string_view>> wrong = {
+      {"--frobnicate"}, {"S", "--verbose"}, {"--drive"},         {"--drive", "CC=/x"}, {"--drive=1=/x"},
+      {"--drive=C"},    {"--initials="},    {"--initials=ABCDEF"}, {"--initials"},     {"--helpme"},
+  };
+  for (const auto& args : wrong) EXPECT_NE(ParseCommandLine(args).Error, "") << ::testing::PrintToString(args);
+}
+
+TEST(CommandLine, HelpNamesTheModesOptionsAndDefaultInitials) {
+  const std::string help = HelpText("K7Q2M");
+  for (const char* part : {"--drive X=DIR", "--initials=TEXT", "K7Q2M", "Exit codes", "  S ", "  N ", "  C "})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace korvex

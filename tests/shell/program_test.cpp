@@ -1,0 +1,73 @@
+#include "shell/program.h"
+
+#include <gtest/gtest.h>
+
+#include "common/run_time_stop.h"
+#include "support/session.h"
+#include "support/settings_file.h"
+
+namespace korvex {
+namespace {
+
+TEST(ProgramEntry, ABlankModeRunsNoJobAndEndsWithAClearedScreen) {
+  for (char mode : {' ', 'S', 'N', 'C'}) {
+    test::TestSession t;
+    test::SettingsFile{.background = 1, .foreground = 15}.WriteTo(t.dir);
+    const auto before = t.dir.Names();
+    ProgramEntry(t.s, mode);
+    EXPECT_EQ(t.s.shell.ModeLetter, mode);
+    EXPECT_EQ(t.s.shell.ContextCode, 1);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(t.Trimmed(row), "") << row;
+    EXPECT_EQ(t.con.screen().At(1, 1).attr, 0x1F);  // cleared in the normal colours
+    EXPECT_EQ(t.con.CursorRow(), 1);
+    EXPECT_FALSE(t.s.shell.Tables);  // the work tables are given back
+    EXPECT_EQ(t.dir.Names(), before);
+  }
+}
+
+TEST(ProgramEntry, BuildsTheTenFileNamesFromTheDataDrive) {
+  test::TestSession t;
+  test::SettingsFile{.data_drive = 'E'}.WriteTo(t.dir);
+  ProgramEntry(t.s, ' ');
+  const FileNames& n = t.s.shell.Names;
+  EXPECT_EQ(n.ClientFile.view(), "E:M--PRJCT.QDF");
+  EXPECT_EQ(n.ClientIndex.view(), "E:M--PRJCT.QDI");
+  EXPECT_EQ(n.ScheduleEntryFile.view(), "E:M--JOURN.QDF");
+  EXPECT_EQ(n.ScheduleEntryIndex.view(), "E:M--JOURN.QDI");
+  EXPECT_EQ(n.ScheduleRemarkFile.view(), "E:APPTMMO.QDF");
+  EXPECT_EQ(n.ScheduleRemarkIndex.view(), "E:APPTMMO.QDI");
+  EXPECT_EQ(n.LogEntryFile.view(), "E:M--WORK.QDF");
+  EXPECT_EQ(n.LogEntryIndex.view(), "E:M--WORK.QDI");
+  EXPECT_EQ(n.LogRemarkFile.view(), "E:WORKMMO.QDF");
+  EXPECT_EQ(n.LogRemarkIndex.view(), "E:WORKMMO.QDI");
+}
+
+TEST(StartSession, LoadsTheSettingsAndResetsTheDateAndTheOutput) {
+  test::TestSession t;
+  test::SettingsFile{}.WriteTo(t.dir);
+  t.s.dates.DateNumber = 77;
+  // Without a settings file the run ends at the reset, after "Wait...".
+  test::TestSession missing;
+  EXPECT_THROW(StartSession(missing.s), ProgramEnd);
+  EXPECT_EQ(missing.Trimmed(24), "");  // cleared by the reset
+  StartSession(t.s);
+  EXPECT_EQ(t.s.dates.DateNumber, 0);
+  EXPECT_FALSE(t.s.output.PrinterOutput);
+  EXPECT_EQ(t.s.settings.DataDrive, 'C');
+}
+
+TEST(ProgramEntry, CtrlBreakEndsTheRunWith255) {
+  test::TestSession t;
+  test::SettingsFile{}.WriteTo(t.dir);
+  t.keys.Break();
+  try {
+    ProgramEntry(t.s, 'S');
+    FAIL() << "the run went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 255);
+  }
+  EXPECT_EQ(t.Trimmed(24).substr(0, 2), "^C");
+}
+
+}  // namespace
+}  // namespace korvex
