@@ -1,0 +1,69 @@
+// The program in a real 80x25 terminal: what it leaves on the screen, its
+// exit codes and the terminal's state afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/tmux_run.h"
+#include "support/settings_file.h"
+
+namespace korvex::test {
+namespace {
+
+std::string LineOr(const std::vector<std::string>& lines, std::size_t row) {
+  return row >= 1 && row <= lines.size() ? lines[row - 1] : std::string();
+}
+
+bool AnyLineStartsWith(const std::vector<std::string>& lines, const std::string& start) {
+  for (const std::string& l : lines)
+    if (l.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+TEST(EndToEnd, AMissingSettingsFileLeavesItsMessageOnRow25AndEndsWithZero) {
+  TempDir data;
+  TmuxRun run(data.path(), {.args = "S"});
+  ASSERT_EQ(run.WaitExit(), 0);
+  const auto lines = run.Lines();
+  EXPECT_EQ(LineOr(lines, 25), "Q-D-RATE.DAT is missing...");
+  for (int row = 1; row < 25; ++row) EXPECT_EQ(LineOr(lines, static_cast<std::size_t>(row)), "") << row;
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  EXPECT_TRUE(data.Names().empty());
+}
+
+TEST(EndToEnd, ABlankModeClearsTheScreenAndEndsWithZero) {
+  TempDir data;
+  SettingsFile{}.WriteTo(data);
+  TmuxRun run(data.path(), {.args = "xyz"});
+  ASSERT_EQ(run.WaitExit(), 0);
+  for (const std::string& line : run.Lines()) EXPECT_EQ(line, "");
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  EXPECT_EQ(data.Names(), std::vector<std::string>{"Q-D-RATE.DAT"});
+}
+
+TEST(EndToEnd, AShortSettingsFileIsRuntimeError100) {
+  TempDir data;
+  data.Write("Q-D-RATE.DAT", "too short");
+  TmuxRun run(data.path(), {.args = "C"});
+  ASSERT_EQ(run.WaitExit(), 100);
+  EXPECT_TRUE(AnyLineStartsWith(run.Lines(), "Runtime error 100 at ")) << ::testing::PrintToString(run.Lines());
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
+TEST(EndToEnd, ATerminalSmallerThan80x25IsRefusedBeforeAnyFileIsTouched) {
+  TempDir data;
+  TmuxRun run(data.path(), {.args = "S", .cols = 80, .rows = 24});
+  ASSERT_EQ(run.WaitExit(), 1);
+  EXPECT_TRUE(run.WaitFor("at least 80 columns and 25 rows"));
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
+TEST(EndToEnd, AnUnknownOptionIsExitCode2) {
+  TempDir data;
+  TmuxRun run(data.path(), {.args = "S --frobnicate"});
+  ASSERT_EQ(run.WaitExit(), 2);
+  EXPECT_TRUE(run.WaitFor("unknown option --frobnicate"));
+}
+
+}  // namespace
+}  // namespace korvex::test

@@ -1,0 +1,97 @@
+#include "e2e/tmux_run.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace korvex::test {
+
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream ss(text);
+  for (std::string line; std::getline(ss, line);) lines.push_back(line);
+  return lines;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+std::string KorvexBinary() { return KORVEX_BINARY; }
+
+TmuxRun::TmuxRun(const std::string& dir, const Options& o) {
+  static int counter = 0;
+  socket_ = "korvex-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  const std::string w = work_.path();
+  std::string program = Quote(KorvexBinary()) + " " + o.args;
+  if (!o.stdin_file.empty()) program += " < " + Quote(o.stdin_file);
+  const std::string script = "cd " + Quote(dir) + " && stty -g > " + Quote(w + "/before") + "; " + program +
+                             "; echo $? > " + Quote(w + "/rc.tmp") + "; stty -g > " + Quote(w + "/after") + "; mv " +
+                             Quote(w + "/rc.tmp") + " " + Quote(w + "/rc") + "; exec sleep 600";
+  Tmux("new-session -d -x " + std::to_string(o.cols) + " -y " + std::to_string(o.rows) + " -s k " +
+       Quote("sh -c " + Quote(script)));
+}
+
+TmuxRun::~TmuxRun() { Tmux("kill-server"); }
+
+std::string TmuxRun::Tmux(const std::string& command) {
+  const std::string line = "tmux -u -f /dev/null -L " + socket_ + " " + command + " 2>/dev/null";
+  FILE* p = popen(line.c_str(), "r");
+  if (p == nullptr) throw std::runtime_error("cannot run tmux");
+  std::string out;
+  std::array<char, 4096> buf{};
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+void TmuxRun::Keys(const std::string& keys) {
+  Tmux("send-keys -t k " + keys);
+  Sleep(60);  // longer than the Esc delay, so keys arrive one by one
+}
+
+bool TmuxRun::WaitFor(const std::string& text, int timeout_ms) {
+  for (int waited = 0; waited <= timeout_ms; waited += 20) {
+    for (const std::string& line : Screen())
+      if (line.find(text) != std::string::npos) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+int TmuxRun::WaitExit(int timeout_ms) {
+  for (int waited = 0; waited <= timeout_ms; waited += 20) {
+    const std::string rc = ReadAll(work_.path() + "/rc");
+    if (!rc.empty()) return std::stoi(rc);
+    Sleep(20);
+  }
+  return -1;
+}
+
+std::vector<std::string> TmuxRun::Lines() { return SplitLines(Tmux("capture-pane -p -S - -E - -t k")); }
+std::vector<std::string> TmuxRun::Screen() { return SplitLines(Tmux("capture-pane -p -t k")); }
+std::string TmuxRun::SttyBefore() const { return ReadAll(work_.path() + "/before"); }
+std::string TmuxRun::SttyAfter() const { return ReadAll(work_.path() + "/after"); }
+
+}  // namespace korvex::test
