@@ -1,5 +1,6 @@
 #include "console/key_parser.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/cp437.h"
@@ -84,8 +85,7 @@ std::size_t ParseCsi(std::span<const std::uint8_t> b, ParsedKey& out) {
     const std::uint8_t c = b[i];
     if (c >= '0' && c <= '9') {
       if (count == 0) count = 1;
-      if (count <= params.size()) params[count - 1] = params[count - 1] * 10 + (c - '0');
-      if (params[count - 1] > 999) params[count - 1] = 999;
+      if (count <= params.size()) params[count - 1] = std::min(params[count - 1] * 10 + (c - '0'), 999);
     } else if (c == ';') {
       count = count == 0 ? 2 : count + 1;
     } else if (c >= 0x20 && c <= 0x3F) {
