@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/run_time_stop.h"
+#include "dates/date_check.h"
 #include "shell/settings.h"
 #include "shell/status_line.h"
 
@@ -42,6 +43,7 @@ void StartSession(SessionState& s) {
   s.con.MoveCursor(1, 24);
   s.con.ClearLineEnd();
   s.con.Write("Wait...");
+  SetToday(s);
   s.shell.ContextCode = 1;
   s.output.PrinterOutput = false;
   s.output.FileOutput = false;
