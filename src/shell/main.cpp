@@ -9,6 +9,7 @@
 #include "common/session_state.h"
 #include "console/terminal.h"
 #include "dos/dos.h"
+#include "locks/lock_files.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
 
@@ -29,8 +30,9 @@ int main(int argc, char** argv) {
   if (!cl.Error.empty()) return Fail(cl.Error);
 
   dos::Dos dos;
+  const std::string initials = cl.InitialsGiven ? cl.Initials : DefaultInitials(dos.MachineIdentity());
   if (cl.Help) {
-    std::fputs(HelpText("").c_str(), stdout);
+    std::fputs(HelpText(initials).c_str(), stdout);
     return 0;
   }
   if (cl.Version) {
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   SessionState s(dos, platform->console());
+  s.locks.UserInitials = initials;
   int code = 0;
   try {
     ProgramEntry(s, cl.ModeLetter);

@@ -5,12 +5,15 @@
 
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
+#include "locks/lock_files.h"
 #include "shell/settings.h"
 #include "shell/status_line.h"
 
 namespace korvex {
 
 namespace {
+
+constexpr std::string_view kJobLock = "TX";
 
 FileName NameOnDrive(char drive, std::string_view rest) {
   FileName name(std::string_view(&drive, 1));
@@ -68,8 +71,11 @@ void BuildFileNames(SessionState& s) {
 
 void RunSelectedJob(SessionState& s) {
   const char mode = s.shell.ModeLetter;
-  if (mode != 'C' && mode != 'N' && mode != 'S') return;
+  if (mode == 'C' || mode == 'N' || mode == 'S') TakeLock(s, kJobLock);
+  // Given up with Esc: no job, and the lock that is not ours stays.
+  if (s.locks.LockBusy) return;
   // The jobs of the three letters are added here as they are built.
+  ReleaseLock(s, kJobLock);
 }
 
 }  // namespace korvex

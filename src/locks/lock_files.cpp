@@ -1,0 +1,127 @@
+#include "locks/lock_files.h"
+
+#include <array>
+#include <cstdint>
+
+#include "shell/status_line.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr std::uint8_t kShareableAttribute = 0x80;
+constexpr std::uint8_t kCtrlF = 6;
+constexpr std::uint8_t kEsc = 27;
+
+FileName LockFileName(const SessionState& s, std::string_view code) {
+  FileName name(std::string_view(&s.settings.LockDrive, 1));
+  name.Append(":").Append(code.substr(0, 9)).Append(".LOK");
+  return name;
+}
+
+// The first line of an open text file, at most 5 characters of it.
+FixedText<5> FirstLine(dos::Dos& dos, int handle) {
+  std::array<std::uint8_t, 5> bytes{};
+  std::size_t got = 0;
+  if (dos.ReadAt(handle, 0, bytes, got) != dos::kOk) got = 0;
+  std::size_t n = 0;
+  while (n < got && bytes[n] != '\r' && bytes[n] != '\n' && bytes[n] != 26) ++n;
+  return FixedText<5>(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
+}
+
+}  // namespace
+
+void MarkShareable(SessionState& s, std::string_view name) {
+  if (!s.settings.MultiUser) return;
+  s.dos.SetFileMode(dos::kModeShared);
+  s.dos.SetAttributes(name.substr(0, 14), kShareableAttribute);  // the outcome does not matter
+}
+
+bool CreateNewFile(SessionState& s, std::string_view name, int& handle) {
+  handle = -1;
+  if (!s.settings.MultiUser) return false;
+  return s.dos.CreateNew(name.substr(0, 14), handle) == dos::kOk;
+}
+
+void TryLock(SessionState& s, std::string_view code) {
+  s.locks.LockOwner = "";
+  s.locks.LockBusy = false;
+  if (!s.settings.MultiUser) return;
+  const FileName name = LockFileName(s, code);
+  int handle = -1;
+  if (CreateNewFile(s, name.view(), handle)) {
+    s.locks.LockOwner = s.locks.UserInitials;
+    const std::string_view owner = s.locks.LockOwner.view();
+    std::size_t put = 0;
+    s.dos.WriteAt(handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(owner.data()), owner.size()), put);
+    s.dos.Close(handle);
+    MarkShareable(s, name.view());
+    return;
+  }
+  if (s.dos.OpenExisting(name.view(), false, handle) != dos::kOk) {
+    s.locks.LockBusy = true;  // held, by an owner we cannot read
+    return;
+  }
+  s.locks.LockOwner = FirstLine(s.dos, handle);
+  s.locks.LockBusy = !(s.locks.LockOwner == s.locks.UserInitials);
+  s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Close(handle));
+}
+
+void TakeLock(SessionState& s, std::string_view code) {
+  if (!s.settings.MultiUser) return;
+  const FileName name = LockFileName(s, code);
+  const std::uint8_t saved_key = s.input.ScratchKey;
+  char shown = ' ';
+  s.status.WorkLine = "";
+  do {
+    s.input.ScratchKey = 0;
+    if (s.con.KeyWaiting()) s.input.ScratchKey = s.con.ReadKeyCode();
+    if (s.input.ScratchKey == kCtrlF)
+      s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Delete(name.view()));  // whoever holds it
+    TryLock(s, code);
+    if (s.locks.LockBusy) {
+      s.con.StartTone(200);
+      s.con.Pause(10);
+      s.con.StopTone();
+      if (s.locks.LockOwner.empty()) {
+        ShowMessage(s, "Press ESC & try again...");
+      } else {
+        if (s.status.WorkLine.size() < 12 || s.status.WorkLine.At(12) != shown) {
+          FixedText<80> message("Waiting on ");
+          message.Append(s.locks.LockOwner.view()).Append(" -- press ESC to abort ");
+          ShowMessage(s, message.view());
+        }
+        shown = s.locks.LockOwner.At(1);
+        s.con.Pause(1000);
+      }
+    }
+  } while (s.locks.LockBusy && s.input.ScratchKey != kEsc);
+  s.input.ScratchKey = saved_key;
+}
+
+void ReleaseLock(SessionState& s, std::string_view code) {
+  if (!s.settings.MultiUser) return;
+  // A run that took no lock has no owner text and deletes nothing.
+  if (s.locks.LockOwner.empty() || !(s.locks.LockOwner == s.locks.UserInitials)) return;
+  s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Delete(LockFileName(s, code).view()));
+  s.locks.LockOwner = "";
+  s.locks.LockBusy = false;
+}
+
+std::string DefaultInitials(std::string_view machine_identity) {
+  // FNV-1a of the identity, written as five letters and digits.
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : machine_identity) {
+    h ^= static_cast<std::uint8_t>(c);
+    h *= 0x100000001b3ULL;
+  }
+  static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string out;
+  for (int i = 0; i < 5; ++i) {
+    out += kDigits[h % kDigits.size()];
+    h /= kDigits.size();
+  }
+  return out;
+}
+
+}  // namespace korvex

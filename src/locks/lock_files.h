@@ -1,0 +1,31 @@
+// Multi-user lock files. A job that rebuilds shared files first takes a named
+// lock: the file LockDrive:CODE.LOK, whose existence marks the lock as held
+// and whose content is the holder's initials. Only the exclusive create of
+// that file decides who holds it. In single-user mode nothing here acts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/session_state.h"
+
+namespace korvex {
+
+// Waits, beeping and naming the holder, until the lock is taken (LockBusy
+// false) or the user gives up with Esc (LockBusy true). Ctrl+F breaks the lock.
+void TakeLock(SessionState& s, std::string_view code);
+// One attempt; sets LockOwner and LockBusy.
+void TryLock(SessionState& s, std::string_view code);
+// Deletes the lock file when this workstation holds the lock.
+void ReleaseLock(SessionState& s, std::string_view code);
+// Marks a file shareable for the network (nothing to do on Linux) and opens
+// record files in the shared mode from now on.
+void MarkShareable(SessionState& s, std::string_view name);
+// Creates name when it does not exist yet; handle is then its open handle.
+bool CreateNewFile(SessionState& s, std::string_view name, int& handle);
+
+// Initials that are the same for every run on one machine and differ between
+// machines, derived from the machine's identity.
+std::string DefaultInitials(std::string_view machine_identity);
+
+}  // namespace korvex

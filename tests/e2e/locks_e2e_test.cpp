@@ -1,0 +1,67 @@
+// The job lock in a real terminal: waiting on another workstation, giving up
+// with Esc, breaking the lock with Ctrl+F, and Ctrl+C while waiting.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/tmux_run.h"
+#include "support/settings_file.h"
+
+namespace korvex::test {
+namespace {
+
+struct LockedData {
+  TempDir data;
+  LockedData() {
+    SettingsFile{.lock_drive = 'C', .multi_user = 1}.WriteTo(data);
+    data.Write("TX.LOK", "ABC");
+  }
+};
+
+const std::string kWaiting = "Waiting on ABC -- press ESC to abort";
+
+TEST(EndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
+  LockedData d;
+  TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
+  ASSERT_TRUE(run.WaitFor(kWaiting));
+  const auto screen = run.Screen();
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen[24], kWaiting);
+  run.Keys("Escape");
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
+TEST(EndToEnd, CtrlFBreaksTheLockAndTheRunTakesAndReleasesIt) {
+  LockedData d;
+  TmuxRun run(d.data.path(), {.args = "--initials=JD S"});
+  ASSERT_TRUE(run.WaitFor(kWaiting));
+  run.Keys("C-f");
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_FALSE(d.data.Exists("TX.LOK"));
+}
+
+TEST(EndToEnd, CtrlCWhileWaitingIsCtrlBreak) {
+  LockedData d;
+  TmuxRun run(d.data.path(), {.args = "N --initials=JD"});
+  ASSERT_TRUE(run.WaitFor(kWaiting));
+  run.Keys("C-c");
+  EXPECT_EQ(run.WaitExit(), 255);
+  bool caret = false;
+  for (const std::string& line : run.Lines()) caret = caret || line.find("^C") != std::string::npos;
+  EXPECT_TRUE(caret);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
+}
+
+TEST(EndToEnd, PipedKeysAnswerTheLockWait) {
+  LockedData d;
+  d.data.Write("keys", "\x1b");
+  TmuxRun run(d.data.path(), {.args = "C --initials=JD", .stdin_file = d.data.File("keys")});
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
+}
+
+}  // namespace
+}  // namespace korvex::test
