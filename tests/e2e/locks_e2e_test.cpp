@@ -1,6 +1,7 @@
 // The job lock in a real terminal: waiting on another workstation, giving up
 // with Esc, breaking the lock with Ctrl+F, and Ctrl+C while waiting.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -53,6 +54,15 @@ TEST(EndToEnd, CtrlCWhileWaitingIsCtrlBreak) {
   EXPECT_TRUE(caret);
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
   EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
+}
+
+TEST(EndToEnd, ATerminationSignalRestoresTheTerminal) {
+  LockedData d;
+  TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
+  ASSERT_TRUE(run.WaitFor(kWaiting));
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.WaitExit(), 128 + SIGTERM);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
 TEST(EndToEnd, PipedKeysAnswerTheLockWait) {

@@ -1,5 +1,6 @@
 #include "e2e/tmux_run.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -44,13 +45,25 @@ TmuxRun::TmuxRun(const std::string& dir, const Options& o) {
   static int counter = 0;
   socket_ = "korvex-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   const std::string w = work_.path();
-  std::string program = Quote(KorvexBinary()) + " " + o.args;
+  // The program runs as its own shell's exec, so the pid noted is its own.
+  std::string program = "echo $$ > " + Quote(w + "/pid") + "; exec " + Quote(KorvexBinary()) + " " + o.args;
   if (!o.stdin_file.empty()) program += " < " + Quote(o.stdin_file);
-  const std::string script = "cd " + Quote(dir) + " && stty -g > " + Quote(w + "/before") + "; " + program +
-                             "; echo $? > " + Quote(w + "/rc.tmp") + "; stty -g > " + Quote(w + "/after") + "; mv " +
-                             Quote(w + "/rc.tmp") + " " + Quote(w + "/rc") + "; exec sleep 600";
+  work_.Write("program.sh", program + "\n");
+  const std::string script = "cd " + Quote(dir) + " || exit 99\n" +                      //
+                             "stty -g > " + Quote(w + "/before") + "\n" +                 //
+                             "sh " + Quote(w + "/program.sh") + "\n" +                     //
+                             "echo $? > " + Quote(w + "/rc.tmp") + "\n" +                  //
+                             "stty -g > " + Quote(w + "/after") + "\n" +                   //
+                             "mv " + Quote(w + "/rc.tmp") + " " + Quote(w + "/rc") + "\n" +  //
+                             "exec sleep 600\n";
+  work_.Write("run.sh", script);
   Tmux("new-session -d -x " + std::to_string(o.cols) + " -y " + std::to_string(o.rows) + " -s k " +
-       Quote("sh -c " + Quote(script)));
+       Quote("sh " + Quote(w + "/run.sh")));
+}
+
+void TmuxRun::Signal(int sig) {
+  const std::string pid = ReadAll(work_.path() + "/pid");
+  if (!pid.empty()) kill(std::stoi(pid), sig);
 }
 
 TmuxRun::~TmuxRun() { Tmux("kill-server"); }

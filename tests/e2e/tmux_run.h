@@ -27,9 +27,12 @@ class TmuxRun {
 
   // Types keys as tmux names them ("Escape", "C-f", "y").
   void Keys(const std::string& keys);
+  // Sends a signal to the program.
+  void Signal(int sig);
   // Waits until text is on the screen; false after timeout_ms.
   bool WaitFor(const std::string& text, int timeout_ms = 5000);
-  // Waits for the program to end; its exit code, or -1 after timeout_ms.
+  // Waits for the program to end; its exit code (128 + N after signal N), or
+  // -1 after timeout_ms.
   int WaitExit(int timeout_ms = 10000);
   // Every line the terminal has shown since the start, history first, so
   // that line k (from 1) is row k of the program's screen.
