@@ -48,8 +48,8 @@ double Real6::ToDouble() const {
   if (bytes_[0] == 0) return 0.0;
   std::uint64_t fraction = bytes_[5] & 0x7F;
   for (int i = 4; i >= 1; --i) fraction = (fraction << 8) | bytes_[i];
-  const double magnitude =
-      std::ldexp(static_cast<double>(fraction | (std::uint64_t{1} << kMantissaBits)), bytes_[0] - kBias - kMantissaBits);
+  const double magnitude = std::ldexp(static_cast<double>(fraction | (std::uint64_t{1} << kMantissaBits)),
+                                      bytes_[0] - kBias - kMantissaBits);
   return (bytes_[5] & 0x80) ? -magnitude : magnitude;
 }
 

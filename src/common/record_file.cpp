@@ -33,8 +33,8 @@ IoResult RecordFile::Read(std::span<std::uint8_t> record) {
   if (handle_ < 0) return dos::kFileNotOpen;
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
   std::size_t got = 0;
-  const IoResult r = dos_->ReadAt(handle_, position_ * static_cast<std::int64_t>(record_size_),
-                                  record.first(record_size_), got);
+  const IoResult r =
+      dos_->ReadAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), got);
   if (r != dos::kOk) return r;
   if (got < record_size_) return dos::kDiskReadError;
   ++position_;
@@ -45,8 +45,8 @@ IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
   if (handle_ < 0) return dos::kFileNotOpen;
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
   std::size_t put = 0;
-  const IoResult r = dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_),
-                                   record.first(record_size_), put);
+  const IoResult r =
+      dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
   if (r != dos::kOk) return r;
   if (put < record_size_) return dos::kDiskWriteError;
   ++position_;

@@ -29,9 +29,9 @@ struct FileNames {
 
 // The work tables of the client-list job, reserved once at start-up.
 struct WorkTables {
-  std::array<FixedText<7>, 4000> SortKeys;    // 32000 bytes
-  std::array<std::int16_t, 4000> SortOrder;   // 8000 bytes
-  std::array<std::int16_t, 4000> OldIndexCopy;  // 8000 bytes
+  std::array<FixedText<7>, 4000> SortKeys;       // 32000 bytes
+  std::array<std::int16_t, 4000> SortOrder;      // 8000 bytes
+  std::array<std::int16_t, 4000> OldIndexCopy;   // 8000 bytes
   std::array<std::int16_t, 16000> NewIndexCopy;  // 32000 bytes; the first 4000 are used
 };
 

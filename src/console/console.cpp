@@ -78,7 +78,9 @@ void Console::RestoreArea(int left, int top, int right, int bottom, std::span<co
   Refresh();
 }
 
-void Console::ReadCursorState(int& col, int& row, CursorShape& shape) const { screen_.ReadCursorState(col, row, shape); }
+void Console::ReadCursorState(int& col, int& row, CursorShape& shape) const {
+  screen_.ReadCursorState(col, row, shape);
+}
 
 void Console::SetCursorState(int col, int row, CursorShape shape) {
   screen_.SetCursorState(col, row, shape);

@@ -67,6 +67,18 @@ ParsedKey EditingKey(std::uint8_t plain, Modifier m) {
   return p;
 }
 
+// The arrows, Home and End, which CSI and SS3 end with the same letters.
+ParsedKey LetterKey(std::uint8_t fin, Modifier m) {
+  switch (fin) {
+    case 'A': return EditingKey(72, m);
+    case 'B': return EditingKey(80, m);
+    case 'C': return EditingKey(77, m);
+    case 'D': return EditingKey(75, m);
+    case 'H': return EditingKey(71, m);
+    default: return EditingKey(79, m);
+  }
+}
+
 ParsedKey Extended(std::uint8_t scan) { return {ParsedKey::kKey, Key{0, scan}}; }
 ParsedKey Char(std::uint8_t ch) { return {ParsedKey::kKey, Key{ch, 0}}; }
 
@@ -105,12 +117,12 @@ std::size_t ParseCsi(std::span<const std::uint8_t> b, ParsedKey& out) {
   if (fin < 0x40 || fin > 0x7E || count > 2) return used;
   const Modifier m = ModifierOf(params[1]);
   switch (fin) {
-    case 'A': out = EditingKey(72, m); break;
-    case 'B': out = EditingKey(80, m); break;
-    case 'C': out = EditingKey(77, m); break;
-    case 'D': out = EditingKey(75, m); break;
-    case 'H': out = EditingKey(71, m); break;
-    case 'F': out = EditingKey(79, m); break;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F': out = LetterKey(fin, m); break;
     case 'P':
     case 'Q':
     case 'R':
@@ -165,12 +177,12 @@ std::size_t ParseSs3(std::span<const std::uint8_t> b, ParsedKey& out) {
     case 'Q':
     case 'R':
     case 'S': out = FunctionKey(fin - 'P' + 1, m); break;
-    case 'A': out = EditingKey(72, m); break;
-    case 'B': out = EditingKey(80, m); break;
-    case 'C': out = EditingKey(77, m); break;
-    case 'D': out = EditingKey(75, m); break;
-    case 'H': out = EditingKey(71, m); break;
-    case 'F': out = EditingKey(79, m); break;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F': out = LetterKey(fin, m); break;
     case 'M': out = Char(13); break;  // keypad Enter
     default: break;
   }

@@ -64,18 +64,12 @@ void Screen::LineFeed() {
 
 void Screen::Put(std::uint8_t c) {
   switch (c) {
-    case 7:
-      ++bells_;
-      return;
+    case 7: ++bells_; return;
     case 8:
       if (cursor_col_ > left_) --cursor_col_;
       break;
-    case 10:
-      LineFeed();
-      break;
-    case 13:
-      cursor_col_ = left_;
-      break;
+    case 10: LineFeed(); break;
+    case 13: cursor_col_ = left_; break;
     default:
       cells_[Index(cursor_col_, cursor_row_)] = Cell{c, attr_};
       if (++cursor_col_ > right_) {
@@ -102,10 +96,17 @@ void Screen::WriteDirect(std::string_view text, int row, int col, std::uint8_t a
   Touch();
 }
 
+namespace {
+// The rectangle lies on the screen and its cells fit in size bytes.
+bool AreaFits(int left, int top, int right, int bottom, std::size_t size) {
+  if (left < 1 || top < 1 || right > Screen::kCols || bottom > Screen::kRows || left > right || top > bottom)
+    return false;
+  return size >= static_cast<std::size_t>(2 * (right - left + 1) * (bottom - top + 1));
+}
+}  // namespace
+
 bool Screen::SaveArea(int left, int top, int right, int bottom, std::span<std::uint8_t> buffer) const {
-  if (left < 1 || top < 1 || right > kCols || bottom > kRows || left > right || top > bottom) return false;
-  const auto need = static_cast<std::size_t>(2 * (right - left + 1) * (bottom - top + 1));
-  if (buffer.size() < need) return false;
+  if (!AreaFits(left, top, right, bottom, buffer.size())) return false;
   std::size_t k = 0;
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) {
@@ -116,9 +117,7 @@ bool Screen::SaveArea(int left, int top, int right, int bottom, std::span<std::u
 }
 
 bool Screen::RestoreArea(int left, int top, int right, int bottom, std::span<const std::uint8_t> buffer) {
-  if (left < 1 || top < 1 || right > kCols || bottom > kRows || left > right || top > bottom) return false;
-  const auto need = static_cast<std::size_t>(2 * (right - left + 1) * (bottom - top + 1));
-  if (buffer.size() < need) return false;
+  if (!AreaFits(left, top, right, bottom, buffer.size())) return false;
   std::size_t k = 0;
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) {

@@ -59,7 +59,7 @@ void OnFatal(int sig) {
 void OnStop(int) {
   const int saved_errno = errno;
   RestoreTerminalFromSignal();
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &dfl, nullptr);
   sigset_t set;
@@ -69,7 +69,7 @@ void OnStop(int) {
   raise(SIGTSTP);
   // Continued: take the terminal back and draw everything again.
   if (g_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw_mode);
-  struct sigaction again{};
+  struct sigaction again {};
   again.sa_handler = OnStop;
   sigaction(SIGTSTP, &again, nullptr);
   g_resized = 1;
@@ -77,7 +77,7 @@ void OnStop(int) {
 }
 
 void Handle(int sig, void (*handler)(int)) {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sigaction(sig, &sa, nullptr);

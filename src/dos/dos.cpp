@@ -55,7 +55,7 @@ std::string Join(const std::string& dir, std::string_view name) {
 // The entry of dir whose name equals name, exactly or once both are
 // upper-cased; empty when there is none.
 std::string FindEntry(const std::string& dir, std::string_view name) {
-  struct stat st{};
+  struct stat st {};
   const std::string exact = Join(dir, name);
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
   if (name == "." || name == "..") return {};
@@ -74,7 +74,7 @@ std::string FindEntry(const std::string& dir, std::string_view name) {
 }
 
 bool IsDirectoryPath(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -153,7 +153,7 @@ IoResult Dos::OpenExisting(std::string_view name, bool writable, int& handle) {
   if (!r.exists) return kFileNotFound;
   const int fd = open(r.path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return FromErrno(errno);
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
     return kAccessDenied;
@@ -224,7 +224,7 @@ IoResult Dos::SizeOf(int handle, std::int64_t& bytes) {
   bytes = 0;
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  struct stat st{};
+  struct stat st {};
   if (fstat(handle, &st) != 0) return FromErrno(errno);
   bytes = st.st_size;
   return kOk;
@@ -286,7 +286,7 @@ std::optional<std::uint64_t> Dos::FreeSpace(char drive) const {
   const std::string& dir = drive == 0 ? current_dir_ : DriveDirectory(drive);
   if (dir.empty()) return std::nullopt;
   if (free_space_) return free_space_;
-  struct statvfs st{};
+  struct statvfs st {};
   if (statvfs(dir.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }

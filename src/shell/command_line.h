@@ -13,7 +13,7 @@ struct CommandLine {
   bool Help = false;
   bool Version = false;
   std::vector<std::pair<char, std::string>> Drives;  // --drive X=DIR, in order
-  std::string Initials;                               // --initials=TEXT; empty: the machine's default
+  std::string Initials;                              // --initials=TEXT; empty: the machine's default
   bool InitialsGiven = false;
   std::string Error;  // not empty: the line is wrong and nothing runs
 };

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const auto& [letter, dir] : cl.Drives) {
-    if (!dir.empty() && !dos::DirectoryExists(dir)) return Fail("--drive " + std::string(1, letter) + "=" + dir + ": not a directory");
+    if (!dir.empty() && !dos::DirectoryExists(dir))
+      return Fail("--drive " + std::string(1, letter) + "=" + dir + ": not a directory");
     dos.MapDrive(letter, dir);
   }
 

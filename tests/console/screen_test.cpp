@@ -43,7 +43,7 @@ TEST(Screen, ControlCharacters) {
   EXPECT_EQ(s.TakeBells(), 1);
   EXPECT_EQ(s.TakeBells(), 0);
   EXPECT_EQ(Row(s, 1).substr(0, 3), "AB ");  // the bell takes no column
-  s.Write("\b\b\b\bX");                        // back space stops at the left edge
+  s.Write("\b\b\b\bX");                      // back space stops at the left edge
   EXPECT_EQ(Row(s, 1).substr(0, 3), "XB ");
   s.Write("\rY\nZ");
   EXPECT_EQ(Row(s, 1).substr(0, 2), "YB");

@@ -32,17 +32,15 @@ TEST(CheckDate, TypedForms) {
     const char* typed;
     const char* result;
   } cases[] = {
-      {"15", "15 JAN 91"},        {"15 jan", "15 JAN 91"},     {"5 JANUARY 91", "5 JAN 91"},
-      {"jan 92", "1 JAN 92"},     {"0192", "1 JAN 92"},        {"1/92", "1 JAN 92"},
-      {"01 92", "1 JAN 92"},      {"1/5/91", "5 JAN 91"},      {"01-05-91", "5 JAN 91"},
-      {"010591", "5 JAN 91"},     {"12-25-91", "25 DEC 91"},   {"29 FEB 92", "29 FEB 92"},
-      {"31 FEB 91", "3 MAR 91"},  {"t", "5 JAN 91"},           {"today", "5 JAN 91"},
-      {"T", "5 JAN 91"},          {"1.5.91", "5 JAN 91"},      {"15JAN91", "rejected"},  // read as 15JAN 91, month "AN "
-      {"JAN91", "1 JAN 91"},      {"jan 00", "1 JAN 00"},      {"jan 60", "1 JAN 60"},
-      {"16 sep 49", "16 SEP 49"}, {"13/01/91", "rejected"},    {"01/05/1991", "rejected"},
-      {"5JAN91", "rejected"},     {"15 XYZ 91", "rejected"},   {"0", "rejected"},
-      {"32 JAN 91", "rejected"},  {"00 JAN 91", "rejected"},   {"abc", "rejected"},
-      {"17 SEP 49", "rejected"},  {"jan 59", "rejected"},      {"oct 49", "rejected"},
+      {"15", "15 JAN 91"},       {"15 jan", "15 JAN 91"},    {"5 JANUARY 91", "5 JAN 91"}, {"jan 92", "1 JAN 92"},
+      {"0192", "1 JAN 92"},      {"1/92", "1 JAN 92"},       {"01 92", "1 JAN 92"},        {"1/5/91", "5 JAN 91"},
+      {"01-05-91", "5 JAN 91"},  {"010591", "5 JAN 91"},     {"12-25-91", "25 DEC 91"},    {"29 FEB 92", "29 FEB 92"},
+      {"31 FEB 91", "3 MAR 91"}, {"t", "5 JAN 91"},          {"today", "5 JAN 91"},        {"T", "5 JAN 91"},
+      {"1.5.91", "5 JAN 91"},    {"15JAN91", "rejected"},  // read as 15JAN 91, month "AN "
+      {"JAN91", "1 JAN 91"},     {"jan 00", "1 JAN 00"},     {"jan 60", "1 JAN 60"},       {"16 sep 49", "16 SEP 49"},
+      {"13/01/91", "rejected"},  {"01/05/1991", "rejected"}, {"5JAN91", "rejected"},       {"15 XYZ 91", "rejected"},
+      {"0", "rejected"},         {"32 JAN 91", "rejected"},  {"00 JAN 91", "rejected"},    {"abc", "rejected"},
+      {"17 SEP 49", "rejected"}, {"jan 59", "rejected"},     {"oct 49", "rejected"},
   };
   for (const auto& c : cases) {
     January1991 t;
@@ -111,8 +109,8 @@ TEST(CleanNumber, ReducesATextToItsNumericCore) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"05", "05"}, {"5J", "5"},   {"$12.50x", "12.50"}, {"-12", "-12"}, {"(12)", "12"},
-               {".5", "0.5"}, {"-", "-"},   {"abc", "c"},         {"", ""},       {"1234567890123", "123456789012"},
+  } cases[] = {{"05", "05"},  {"5J", "5"}, {"$12.50x", "12.50"}, {"-12", "-12"}, {"(12)", "12"},
+               {".5", "0.5"}, {"-", "-"},  {"abc", "c"},         {"", ""},       {"1234567890123", "123456789012"},
                {"a-b7", "-7"}};
   for (const auto& c : cases) EXPECT_EQ(CleanNumber(c.in).view(), c.out) << c.in;
 }

@@ -14,8 +14,8 @@ TEST(DateTextOf, KnownDayNumbers) {
   const struct {
     int n;
     const char* text;
-  } cases[] = {{1, "1 JAN 60"},     {60, "29 FEB 60"},   {366, "31 DEC 60"},  {367, "1 JAN 61"},
-               {1460, "30 DEC 63"}, {1461, "31 DEC 63"}, {1462, "1 JAN 64"},  {11328, "5 JAN 91"},
+  } cases[] = {{1, "1 JAN 60"},     {60, "29 FEB 60"},    {366, "31 DEC 60"},   {367, "1 JAN 61"},
+               {1460, "30 DEC 63"}, {1461, "31 DEC 63"},  {1462, "1 JAN 64"},   {11328, "5 JAN 91"},
                {14611, "1 JAN 00"}, {32767, "16 SEP 49"}, {14670, "29 FEB 00"}, {14671, "1 MAR 00"}};
   for (const auto& c : cases) {
     test::TestSession t;
@@ -50,8 +50,8 @@ TEST(DateTextOf, AgreesWithTheCivilCalendarForEveryDayNumber) {
     const year_month_day ymd(day_one + days(n - 1));
     const int y = static_cast<int>(ymd.year());
     const std::string expected = std::to_string(static_cast<unsigned>(ymd.day())) + " " +
-                                 std::string(MonthNameOf(static_cast<int>(static_cast<unsigned>(ymd.month())))) +
-                                 " " + (y % 100 < 10 ? "0" : "") + std::to_string(y % 100);
+                                 std::string(MonthNameOf(static_cast<int>(static_cast<unsigned>(ymd.month())))) + " " +
+                                 (y % 100 < 10 ? "0" : "") + std::to_string(y % 100);
     ASSERT_EQ(DateTextOf(t.s, Real6(n)).view(), expected) << n;
     ASSERT_EQ(t.s.dates.MonthNumber, static_cast<int>(static_cast<unsigned>(ymd.month()))) << n;
   }

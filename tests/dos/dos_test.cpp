@@ -48,11 +48,9 @@ TEST_F(DosTest, BadDrivesAndMissingDirectories) {
     const char* name;
     IoResult error;
   } cases[] = {
-      {"1:FILE.DAT", kInvalidDrive},
-      {"\x01:FILE.DAT", kInvalidDrive},
+      {"1:FILE.DAT", kInvalidDrive},        {"\x01:FILE.DAT", kInvalidDrive},
       {"Q:FILE.DAT", kInvalidDrive},  // unmapped below
-      {"C:NODIR\\FILE.DAT", kPathNotFound},
-      {"C:FILE.DAT", kOk},
+      {"C:NODIR\\FILE.DAT", kPathNotFound}, {"C:FILE.DAT", kOk},
   };
   dos.MapDrive('Q', "");
   for (const Case& c : cases) EXPECT_EQ(dos.Resolve(c.name).error, c.error) << c.name;
@@ -92,8 +90,8 @@ TEST_F(DosTest, ErrnoValuesBecomeDosErrors) {
   struct Case {
     int err;
     IoResult dos;
-  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EROFS, 5},
-               {EBADF, 6},  {EXDEV, 17}, {EEXIST, 80}, {ENOSPC, 101}, {EIO, 31}};
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},  {EACCES, 5},   {EROFS, 5},
+               {EBADF, 6},  {EXDEV, 17},  {EEXIST, 80}, {ENOSPC, 101}, {EIO, 31}};
   for (const Case& c : cases) EXPECT_EQ(FromErrno(c.err), c.dos) << c.err;
 }
 

@@ -49,11 +49,11 @@ TmuxRun::TmuxRun(const std::string& dir, const Options& o) {
   std::string program = "echo $$ > " + Quote(w + "/pid") + "; exec " + Quote(KorvexBinary()) + " " + o.args;
   if (!o.stdin_file.empty()) program += " < " + Quote(o.stdin_file);
   work_.Write("program.sh", program + "\n");
-  const std::string script = "cd " + Quote(dir) + " || exit 99\n" +                      //
-                             "stty -g > " + Quote(w + "/before") + "\n" +                 //
-                             "sh " + Quote(w + "/program.sh") + "\n" +                     //
-                             "echo $? > " + Quote(w + "/rc.tmp") + "\n" +                  //
-                             "stty -g > " + Quote(w + "/after") + "\n" +                   //
+  const std::string script = "cd " + Quote(dir) + " || exit 99\n" +                          //
+                             "stty -g > " + Quote(w + "/before") + "\n" +                    //
+                             "sh " + Quote(w + "/program.sh") + "\n" +                       //
+                             "echo $? > " + Quote(w + "/rc.tmp") + "\n" +                    //
+                             "stty -g > " + Quote(w + "/after") + "\n" +                     //
                              "mv " + Quote(w + "/rc.tmp") + " " + Quote(w + "/rc") + "\n" +  //
                              "exec sleep 600\n";
   work_.Write("run.sh", script);

@@ -14,7 +14,7 @@ namespace korvex::test {
 class TmuxRun {
  public:
   struct Options {
-    std::string args;        // the program's arguments, as shell words
+    std::string args;  // the program's arguments, as shell words
     int cols = 80;
     int rows = 25;
     std::string stdin_file;  // not empty: standard input comes from this file

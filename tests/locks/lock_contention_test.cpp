@@ -2,10 +2,9 @@
 // release the job lock on one directory many times. Each notes in a shared
 // log when its hold begins and ends; no hold may overlap another.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>

@@ -65,7 +65,7 @@ TEST_F(LockTest, AnotherHolderIsWaitedForOnceASecondWithOneMessage) {
   };
   TakeLock(t.s, "TX");
   EXPECT_FALSE(t.s.locks.LockBusy);
-  EXPECT_EQ(t.keys.Sleeps(), 6);          // three busy passes of a beep and a second
+  EXPECT_EQ(t.keys.Sleeps(), 6);  // three busy passes of a beep and a second
   EXPECT_EQ(t.keys.Now(), 3 * 1010);
   EXPECT_EQ(t.con.screen().TakeBells(), 3);
   EXPECT_EQ(t.Row(25), std::string(80, '.'));

@@ -52,8 +52,8 @@ TEST(CommandLine, Options) {
 
 TEST(CommandLine, MistakesAreErrors) {
   const std::vector<std::vector<std::string_view>> wrong = {
-      {"--frobnicate"}, {"S", "--verbose"}, {"--drive"},         {"--drive", "CC=/x"}, {"--drive=1=/x"},
-      {"--drive=C"},    {"--initials="},    {"--initials=ABCDEF"}, {"--initials"},     {"--helpme"},
+      {"--frobnicate"}, {"S", "--verbose"}, {"--drive"},           {"--drive", "CC=/x"}, {"--drive=1=/x"},
+      {"--drive=C"},    {"--initials="},    {"--initials=ABCDEF"}, {"--initials"},       {"--helpme"},
   };
   for (const auto& args : wrong) EXPECT_NE(ParseCommandLine(args).Error, "") << ::testing::PrintToString(args);
 }

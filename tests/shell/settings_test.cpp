@@ -35,9 +35,7 @@ TEST(ApplyColours, HighlightIsTheDimCounterpartOrOneHigherButNeverTheBackground)
     EXPECT_EQ(t.s.settings.ReverseBackground, f);
     EXPECT_EQ(t.s.settings.ReverseForeground, 0);
   }
-  const struct {
-    std::int16_t f, b, h;
-  } examples[] = {{15, 1, 7}, {14, 6, 7}, {15, 7, 8}, {2, 3, 4}};
+  const struct { std::int16_t f, b, h; } examples[] = {{15, 1, 7}, {14, 6, 7}, {15, 7, 8}, {2, 3, 4}};
   for (const auto& e : examples) {
     test::TestSession t;
     test::SettingsFile{.background = e.b, .foreground = e.f}.WriteTo(t.dir);
