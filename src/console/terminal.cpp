@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "console/ansi_renderer.h"
 #include "console/cp437.h"
 
 namespace korvex::console {
@@ -234,109 +235,28 @@ class PipeKeyboard : public Keyboard {
   bool zero_pending_ = false;
 };
 
-constexpr std::array<int, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
-
-void AppendSgr(std::string& out, std::uint8_t attr) {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  out += "\x1b[0;";
-  if (attr & 0x80) out += "5;";
-  AppendNumber(out, fg < 8 ? 30 + kAnsiOfDos[fg] : 90 + kAnsiOfDos[fg - 8]);
-  out += ';';
-  AppendNumber(out, 40 + kAnsiOfDos[bg]);
-  out += 'm';
-}
-
-void AppendMove(std::string& out, int col, int row) {
-  out += "\x1b[";
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, col);
-  out += 'H';
-}
-
-// Draws the model at the terminal's top-left, writing only changed cells.
+// Draws the model at the terminal's top-left.
 class TerminalDisplay : public Display {
  public:
   void Show(const Screen& screen, int bells) override {
+    if (g_resized) {
+      g_resized = 0;
+      renderer_.Invalidate();
+    }
     std::string out;
-    Draw(screen, bells, out);
+    renderer_.Render(screen, bells, out);
     WriteAll(STDOUT_FILENO, out.data(), out.size());
   }
 
   void Finish(const Screen& screen) {
     std::string out;
-    Draw(screen, 0, out);
-    out += "\x1b[0m\x1b[?25h\x1b[0 q";
-    if (screen.CursorScreenColumn() != 1) out += "\r\n";
+    renderer_.Render(screen, 0, out);
+    renderer_.Leave(screen, out);
     WriteAll(STDOUT_FILENO, out.data(), out.size());
   }
 
  private:
-  void Draw(const Screen& screen, int bells, std::string& out) {
-    out.reserve(8192);
-    if (g_resized) {
-      g_resized = 0;
-      valid_ = false;
-    }
-    if (!valid_) {
-      out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-      attr_ = -1;
-      visible_ = false;
-      shape_ = -1;
-    }
-    bool hidden = !valid_;
-    for (int row = 1; row <= Screen::kRows; ++row) {
-      int first = 0, last = 0;
-      for (int col = 1; col <= Screen::kCols; ++col) {
-        if (valid_ && shown_[Index(col, row)] == screen.At(col, row)) continue;
-        if (first == 0) first = col;
-        last = col;
-      }
-      if (first == 0) continue;
-      if (!hidden) {
-        out += "\x1b[?25l";
-        hidden = true;
-        visible_ = false;
-      }
-      AppendMove(out, first, row);
-      for (int col = first; col <= last; ++col) {
-        const Cell& cell = screen.At(col, row);
-        if (cell.attr != attr_) {
-          AppendSgr(out, cell.attr);
-          attr_ = cell.attr;
-        }
-        AppendUtf8(out, Cp437ToUnicode(cell.ch));
-        shown_[Index(col, row)] = cell;
-      }
-    }
-    valid_ = true;
-    if (bells > 0) out += '\a';
-    AppendMove(out, screen.CursorScreenColumn(), screen.CursorScreenRow());
-    const CursorShape shape = screen.Shape();
-    if (shape.Hidden()) {
-      if (visible_ || hidden) out += "\x1b[?25l";
-      visible_ = false;
-    } else {
-      const int style = shape.Block() ? 1 : 3;  // blinking block or underline
-      if (style != shape_) {
-        out += "\x1b[" + std::to_string(style) + " q";
-        shape_ = style;
-      }
-      if (!visible_) out += "\x1b[?25h";
-      visible_ = true;
-    }
-  }
-
-  static std::size_t Index(int col, int row) { return static_cast<std::size_t>((row - 1) * Screen::kCols + col - 1); }
-
-  std::array<Cell, Screen::kCols * Screen::kRows> shown_{};
-  bool valid_ = false;
-  int attr_ = -1;
-  bool visible_ = false;
-  int shape_ = -1;
+  AnsiRenderer renderer_;
 };
 
 // Standard output is not a terminal: the last screen is printed as text.
@@ -345,18 +265,22 @@ class TextDisplay : public Display {
   void Show(const Screen&, int) override {}
 
   static void Finish(const Screen& screen) {
-    int last = 0;
+    // The rows from the first to the last that show anything, trailing blanks cut.
+    std::string out;
+    int first = 0, last = 0;
     std::array<std::string, Screen::kRows> rows;
     for (int row = 1; row <= Screen::kRows; ++row) {
-      std::string& line = rows[static_cast<std::size_t>(row - 1)];
       int end = 0;
       for (int col = 1; col <= Screen::kCols; ++col)
         if (screen.At(col, row).ch != ' ' && screen.At(col, row).ch != 0) end = col;
+      std::string& line = rows[static_cast<std::size_t>(row - 1)];
       for (int col = 1; col <= end; ++col) AppendUtf8(line, Cp437ToUnicode(screen.At(col, row).ch));
-      if (end > 0) last = row;
+      if (end > 0) {
+        if (first == 0) first = row;
+        last = row;
+      }
     }
-    std::string out;
-    for (int row = 1; row <= last; ++row) out += rows[static_cast<std::size_t>(row - 1)] + "\n";
+    for (int row = first; row >= 1 && row <= last; ++row) out += rows[static_cast<std::size_t>(row - 1)] + "\n";
     WriteAll(STDOUT_FILENO, out.data(), out.size());
   }
 };
