@@ -26,6 +26,8 @@ class Keyboard {
   virtual void Sleep(int ms) = 0;
 
   bool HasKey() const { return count_ > 0; }
+  // Keys the queue can still take.
+  std::size_t Room() const { return kQueue - count_; }
   Key Take();
   bool TakeBreak();
   void Discard() { count_ = 0; }
@@ -33,7 +35,7 @@ class Keyboard {
   bool BreakPending() const { return break_; }
 
  protected:
-  void Push(Key key);  // a full queue drops the key, as a full keyboard buffer does
+  void Push(Key key);  // a full queue drops the key; sources wait for Room() instead
   void PushBreak() { break_ = true; }
   void SetEnded() { ended_ = true; }
 

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -155,9 +156,9 @@ class TtyKeyboard : public Keyboard {
   bool Read(int timeout_ms) {
     if (len_ == buf_.size() || !WaitForInput(timeout_ms)) return false;
     const ssize_t n = read(STDIN_FILENO, buf_.data() + len_, buf_.size() - len_);
-    if (n < 0) return false;
-    if (n == 0) {
-      SetEnded();  // the terminal hung up
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (n <= 0) {
+      SetEnded();  // the terminal hung up or failed: no key will come
       return false;
     }
     if (len_ == 0) partial_since_ = Clock::now();
@@ -166,7 +167,8 @@ class TtyKeyboard : public Keyboard {
   }
 
   void Parse(bool final) {
-    while (len_ > 0) {
+    // Bytes wait in the buffer while the key queue is full.
+    while (len_ > 0 && Room() > 0) {
       ParsedKey key;
       const std::size_t used = ParseKey(std::span(buf_.data(), len_), final, key);
       if (used == 0) break;
@@ -188,14 +190,14 @@ class PipeKeyboard : public Keyboard {
  public:
   void Poll() override {
     TakeSignals();
-    while (!Ended() && WaitForInput(0) && ReadSome()) {
+    while (!Ended() && Room() > 0 && WaitForInput(0) && ReadSome()) {
     }
   }
 
   void Wait() override {
     Poll();
     if (HasKey() || BreakPending() || Ended()) return;
-    if (WaitForInput(-1)) ReadSome();
+    if (Room() > 0 && WaitForInput(-1)) ReadSome();
     TakeSignals();
   }
 
@@ -209,9 +211,10 @@ class PipeKeyboard : public Keyboard {
     }
   }
 
+  // Reads no more bytes than the queue has room for keys.
   bool ReadSome() {
     std::array<std::uint8_t, 64> bytes{};
-    const ssize_t n = read(STDIN_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = read(STDIN_FILENO, bytes.data(), std::min(bytes.size(), Room()));
     if (n <= 0) {
       if (n == 0 || errno != EINTR) SetEnded();
       return false;

@@ -63,7 +63,7 @@ void TryLock(SessionState& s, std::string_view code) {
     return;
   }
   s.locks.LockOwner = FirstLine(s.dos, handle);
-  s.locks.LockBusy = !(s.locks.LockOwner == s.locks.UserInitials);
+  s.locks.LockBusy = s.locks.LockOwner != s.locks.UserInitials;
   s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Close(handle));
 }
 
@@ -102,7 +102,7 @@ void TakeLock(SessionState& s, std::string_view code) {
 void ReleaseLock(SessionState& s, std::string_view code) {
   if (!s.settings.MultiUser) return;
   // A run that took no lock has no owner text and deletes nothing.
-  if (s.locks.LockOwner.empty() || !(s.locks.LockOwner == s.locks.UserInitials)) return;
+  if (s.locks.LockOwner.empty() || s.locks.LockOwner != s.locks.UserInitials) return;
   s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Delete(LockFileName(s, code).view()));
   s.locks.LockOwner = "";
   s.locks.LockBusy = false;
