@@ -56,6 +56,16 @@ TEST(EndToEnd, CtrlCWhileWaitingIsCtrlBreak) {
   EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
 }
 
+TEST(EndToEnd, AnInterruptSignalIsCtrlBreakToo) {
+  LockedData d;
+  TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
+  ASSERT_TRUE(run.WaitFor(kWaiting));
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.WaitExit(), 255);
+  EXPECT_TRUE(run.WaitFor("^C"));
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
 TEST(EndToEnd, ATerminationSignalRestoresTheTerminal) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
