@@ -67,7 +67,8 @@ ParsedKey EditingKey(std::uint8_t plain, Modifier m) {
   return p;
 }
 
-// The arrows, Home and End, which CSI and SS3 end with the same letters.
+// The final letters that CSI and SS3 sequences share: the arrows, Home,
+// End and F1 to F4.
 ParsedKey LetterKey(std::uint8_t fin, Modifier m) {
   switch (fin) {
     case 'A': return EditingKey(72, m);
@@ -75,7 +76,12 @@ ParsedKey LetterKey(std::uint8_t fin, Modifier m) {
     case 'C': return EditingKey(77, m);
     case 'D': return EditingKey(75, m);
     case 'H': return EditingKey(71, m);
-    default: return EditingKey(79, m);
+    case 'F': return EditingKey(79, m);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return FunctionKey(fin - 'P' + 1, m);
+    default: return {};
   }
 }
 
@@ -117,18 +123,6 @@ std::size_t ParseCsi(std::span<const std::uint8_t> b, ParsedKey& out) {
   if (fin < 0x40 || fin > 0x7E || count > 2) return used;
   const Modifier m = ModifierOf(params[1]);
   switch (fin) {
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-    case 'H':
-    case 'F': out = LetterKey(fin, m); break;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      if (params[0] <= 1) out = FunctionKey(fin - 'P' + 1, m);
-      break;
     case 'Z':
       if (count == 0) out = Extended(15);  // Shift+Tab
       break;
@@ -158,7 +152,10 @@ std::size_t ParseCsi(std::span<const std::uint8_t> b, ParsedKey& out) {
       }
       break;
     }
-    default: break;
+    default:
+      // A first parameter above 1 belongs to no arrow or F1 to F4.
+      if (params[0] <= 1) out = LetterKey(fin, m);
+      break;
   }
   return used;
 }
@@ -172,20 +169,7 @@ std::size_t ParseSs3(std::span<const std::uint8_t> b, ParsedKey& out) {
   const std::uint8_t fin = b[i];
   const Modifier m = ModifierOf(modifier);
   out = {};
-  switch (fin) {
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S': out = FunctionKey(fin - 'P' + 1, m); break;
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-    case 'H':
-    case 'F': out = LetterKey(fin, m); break;
-    case 'M': out = Char(13); break;  // keypad Enter
-    default: break;
-  }
+  out = fin == 'M' ? Char(13) : LetterKey(fin, m);  // M: keypad Enter
   return i + 1;
 }
 
