@@ -56,6 +56,16 @@ TEST(StartSession, LoadsTheSettingsAndResetsTheDateAndTheOutput) {
   EXPECT_EQ(t.s.settings.DataDrive, 'C');
 }
 
+TEST(StartSession, SetsTodaysDate) {
+  test::TestSession t;
+  test::SettingsFile{}.WriteTo(t.dir);
+  t.dos.SetToday(dos::Date{1991, 1, 5});
+  StartSession(t.s);
+  EXPECT_EQ(t.s.dates.TodayNumber, 11328);
+  EXPECT_EQ(t.s.dates.MonthName.view(), "JAN");
+  EXPECT_EQ(t.s.dates.YearText.view(), "91");
+}
+
 TEST(ProgramEntry, CtrlBreakEndsTheRunWith255) {
   test::TestSession t;
   test::SettingsFile{}.WriteTo(t.dir);
