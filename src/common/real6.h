@@ -25,7 +25,6 @@ class Real6 {
   const std::array<std::uint8_t, 6>& Bytes() const { return bytes_; }
 
   double ToDouble() const;
-  bool IsZero() const { return bytes_[0] == 0; }
 
   friend Real6 operator+(Real6 a, Real6 b) { return Real6(a.ToDouble() + b.ToDouble()); }
   friend Real6 operator-(Real6 a, Real6 b) { return Real6(a.ToDouble() - b.ToDouble()); }

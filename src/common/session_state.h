@@ -20,6 +20,13 @@ inline constexpr std::size_t kSettingsRecordSize = 1057;
 using SettingsRecord = std::array<std::uint8_t, kSettingsRecordSize>;
 using FileName = FixedText<14>;
 
+// A file name on a drive: the letter followed by rest, such as C + ":TX.LOK".
+inline FileName NameOnDrive(char drive, std::string_view rest) {
+  FileName name(std::string_view(&drive, 1));
+  name.Append(rest);
+  return name;
+}
+
 // The ten data file names, built once from the data drive letter.
 struct FileNames {
   FileName ClientFile, ClientIndex;

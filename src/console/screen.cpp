@@ -20,7 +20,6 @@ void Screen::SetWindow(int left, int top, int right, int bottom) {
   bottom_ = bottom;
   cursor_col_ = left_;
   cursor_row_ = top_;
-  Touch();
 }
 
 void Screen::ClearWindow() {
@@ -28,12 +27,10 @@ void Screen::ClearWindow() {
     for (int c = left_; c <= right_; ++c) cells_[Index(c, r)] = Cell{' ', attr_};
   cursor_col_ = left_;
   cursor_row_ = top_;
-  Touch();
 }
 
 void Screen::ClearLineEnd() {
   for (int c = cursor_col_; c <= right_; ++c) cells_[Index(c, cursor_row_)] = Cell{' ', attr_};
-  Touch();
 }
 
 void Screen::MoveCursor(int col, int row) {
@@ -42,7 +39,6 @@ void Screen::MoveCursor(int col, int row) {
   if (col < 1 || row < 1 || c > right_ || r > bottom_) return;
   cursor_col_ = c;
   cursor_row_ = r;
-  Touch();
 }
 
 void Screen::SetTextColour(std::uint8_t c) {
@@ -77,7 +73,6 @@ void Screen::Put(std::uint8_t c) {
         LineFeed();
       }
   }
-  Touch();
 }
 
 void Screen::Write(std::string_view text) {
@@ -93,7 +88,6 @@ void Screen::WriteDirect(std::string_view text, int row, int col, std::uint8_t a
     if (at >= cells_.size()) break;
     cells_[at++] = Cell{static_cast<std::uint8_t>(c), attr};
   }
-  Touch();
 }
 
 namespace {
@@ -124,7 +118,6 @@ bool Screen::RestoreArea(int left, int top, int right, int bottom, std::span<con
       cells_[Index(c, r)] = Cell{buffer[k], buffer[k + 1]};
       k += 2;
     }
-  Touch();
   return true;
 }
 
@@ -140,7 +133,6 @@ void Screen::SetCursorState(int col, int row, CursorShape shape) {
     cursor_row_ = row;
   }
   shape_ = shape;
-  Touch();
 }
 
 }  // namespace korvex::console

@@ -58,7 +58,6 @@ class Screen {
   void SetTextColour(std::uint8_t c);  // 0-15; 16-31 blinking
   void SetBackColour(std::uint8_t c);  // 0-7
   std::uint8_t TextAttr() const { return attr_; }
-  void SetTextAttr(std::uint8_t attr) { attr_ = attr; }
 
   // Console output at the cursor in the text attribute.
   void Put(std::uint8_t c);
@@ -79,20 +78,13 @@ class Screen {
   void ReadCursorState(int& col, int& row, CursorShape& shape) const;
   void SetCursorState(int col, int row, CursorShape shape);
   CursorShape Shape() const { return shape_; }
-  void SetShape(CursorShape shape) {
-    shape_ = shape;
-    Touch();
-  }
+  void SetShape(CursorShape shape) { shape_ = shape; }
   // Rings the bell without writing anything.
   void Ring() { ++bells_; }
-
-  // Grows by one with every change of what the screen shows.
-  std::uint64_t Version() const { return version_; }
 
  private:
   static std::size_t Index(int col, int row) { return static_cast<std::size_t>((row - 1) * kCols + (col - 1)); }
   void LineFeed();
-  void Touch() { ++version_; }
 
   std::array<Cell, kCols * kRows> cells_{};
   int left_ = 1, top_ = 1, right_ = kCols, bottom_ = kRows;
@@ -100,7 +92,6 @@ class Screen {
   std::uint8_t attr_ = 0x07;
   CursorShape shape_ = kUnderlineCursor;
   int bells_ = 0;
-  std::uint64_t version_ = 0;
 };
 
 }  // namespace korvex::console

@@ -118,8 +118,23 @@ void SleepMs(int ms) {
   }
 }
 
+// What the terminal's two key sources share: real pauses, and SIGINT taken
+// as Ctrl+Break.
+class ProcessKeyboard : public Keyboard {
+ public:
+  void Sleep(int ms) override { SleepMs(ms); }
+
+ protected:
+  void TakeSignals() {
+    if (g_break) {
+      g_break = 0;
+      PushBreak();
+    }
+  }
+};
+
 // Keys from a terminal in raw mode, through the key parser.
-class TtyKeyboard : public Keyboard {
+class TtyKeyboard : public ProcessKeyboard {
  public:
   void Poll() override {
     TakeSignals();
@@ -140,17 +155,8 @@ class TtyKeyboard : public Keyboard {
     }
   }
 
-  void Sleep(int ms) override { SleepMs(ms); }
-
  private:
   using Clock = std::chrono::steady_clock;
-
-  void TakeSignals() {
-    if (g_break) {
-      g_break = 0;
-      PushBreak();
-    }
-  }
 
   // Reads what is there, waiting up to timeout_ms; false when nothing came.
   bool Read(int timeout_ms) {
@@ -186,7 +192,7 @@ class TtyKeyboard : public Keyboard {
 };
 
 // Keys from a pipe or a file: every byte is a key.
-class PipeKeyboard : public Keyboard {
+class PipeKeyboard : public ProcessKeyboard {
  public:
   void Poll() override {
     TakeSignals();
@@ -201,16 +207,7 @@ class PipeKeyboard : public Keyboard {
     TakeSignals();
   }
 
-  void Sleep(int ms) override { SleepMs(ms); }
-
  private:
-  void TakeSignals() {
-    if (g_break) {
-      g_break = 0;
-      PushBreak();
-    }
-  }
-
   // Reads no more bytes than the queue has room for keys.
   bool ReadSome() {
     std::array<std::uint8_t, 64> bytes{};

@@ -73,12 +73,14 @@ std::string FindEntry(const std::string& dir, std::string_view name) {
   return found;
 }
 
-bool IsDirectoryPath(const std::string& path) {
+bool IsDirectory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
+
+bool DirectoryExists(const std::string& path) { return IsDirectory(path); }
 
 Dos::Dos(std::string current_dir) : current_dir_(std::move(current_dir)) { drives_.fill(current_dir_); }
 
@@ -116,7 +118,7 @@ Dos::Resolved Dos::Resolve(std::string_view name) const {
     if (part.empty()) continue;
     if (!last.empty()) {
       const std::string entry = FindEntry(dir, last);
-      if (entry.empty() || !IsDirectoryPath(Join(dir, entry))) {
+      if (entry.empty() || !IsDirectory(Join(dir, entry))) {
         r.error = kPathNotFound;
         return r;
       }
@@ -136,7 +138,6 @@ Dos::Resolved Dos::Resolve(std::string_view name) const {
 }
 
 bool Dos::Faulted(IoResult& error) {
-  ++operations_;
   if (fault_countdown_ > 0 && --fault_countdown_ == 0) {
     error = fault_error_;
     return true;
@@ -245,7 +246,7 @@ IoResult Dos::Delete(std::string_view name) {
   const Resolved r = Resolve(name);
   if (r.error != kOk) return r.error;
   if (!r.exists) return kFileNotFound;
-  if (IsDirectoryPath(r.path)) return kAccessDenied;
+  if (IsDirectory(r.path)) return kAccessDenied;
   if (unlink(r.path.c_str()) != 0) return FromErrno(errno);
   return kOk;
 }
@@ -302,8 +303,4 @@ std::string Dos::MachineIdentity() const {
   return "korvex";
 }
 
-}  // namespace korvex::dos
-
-namespace korvex::dos {
-bool DirectoryExists(const std::string& path) { return IsDirectoryPath(path); }
 }  // namespace korvex::dos

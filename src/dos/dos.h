@@ -35,6 +35,9 @@ inline constexpr IoResult kOutOfMemory = 203;
 // The one table from errno values to DOS error numbers.
 IoResult FromErrno(int error);
 
+// True when path names an existing directory.
+bool DirectoryExists(const std::string& path);
+
 struct Date {
   int year = 0;
   int month = 0;
@@ -103,8 +106,6 @@ class Dos {
     fault_countdown_ = k;
     fault_error_ = error;
   }
-  // File operations done so far; with InjectFault a test can fail each one in turn.
-  long Operations() const { return operations_; }
 
  private:
   bool Faulted(IoResult& error);
@@ -116,12 +117,6 @@ class Dos {
   std::optional<std::uint64_t> free_space_;
   int fault_countdown_ = 0;
   IoResult fault_error_ = kOk;
-  long operations_ = 0;
 };
 
-}  // namespace korvex::dos
-
-namespace korvex::dos {
-// True when path names an existing directory.
-bool DirectoryExists(const std::string& path);
 }  // namespace korvex::dos

@@ -14,8 +14,8 @@ constexpr std::uint8_t kCtrlF = 6;
 constexpr std::uint8_t kEsc = 27;
 
 FileName LockFileName(const SessionState& s, std::string_view code) {
-  FileName name(std::string_view(&s.settings.LockDrive, 1));
-  name.Append(":").Append(code.substr(0, 9)).Append(".LOK");
+  FileName name = NameOnDrive(s.settings.LockDrive, ":");
+  name.Append(code.substr(0, 9)).Append(".LOK");
   return name;
 }
 

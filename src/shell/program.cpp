@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::string_view kJobLock = "TX";
 
-FileName NameOnDrive(char drive, std::string_view rest) {
-  FileName name(std::string_view(&drive, 1));
-  name.Append(rest);
-  return name;
-}
-
 }  // namespace
 
 void ProgramEntry(SessionState& s, char mode_letter) {

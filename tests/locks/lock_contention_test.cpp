@@ -24,11 +24,8 @@ namespace {
 class QuickIdleKeyboard : public console::Keyboard {
  public:
   void Poll() override {}
-  void Wait() override { SetEndedForTest(); }
+  void Wait() override { SetEnded(); }
   void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::microseconds(ms * 100)); }
-
- private:
-  void SetEndedForTest() { SetEnded(); }
 };
 
 void Note(int fd, const std::string& line) {
