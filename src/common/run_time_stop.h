@@ -6,6 +6,8 @@
 #include <source_location>
 #include <string>
 
+#include "console/program_end.h"
+
 namespace korvex {
 
 // A checked operation failed: "Runtime error N at PLACE." and exit code N.
@@ -15,12 +17,6 @@ struct RunTimeStop {
 
   std::string Place() const;    // "shell/settings.cpp:57"
   std::string Message() const;  // "Runtime error 100 at shell/settings.cpp:57."
-};
-
-// An end with a fixed exit code whose screen output is already written:
-// the missing settings file (0) and Ctrl+Break (255).
-struct ProgramEnd {
-  int exit_code;
 };
 
 // Raises the run-time stop when result is not 0.

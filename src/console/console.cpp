@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/run_time_stop.h"
+#include "console/program_end.h"
 
 namespace korvex::console {
 

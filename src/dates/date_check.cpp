@@ -7,7 +7,7 @@
 #include "common/real6.h"
 #include "common/upper_text.h"
 #include "dates/date_text.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 
 namespace korvex {
 

@@ -3,13 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 
 namespace korvex {
 
 namespace {
 
-constexpr std::uint8_t kShareableAttribute = 0x80;
 constexpr std::uint8_t kCtrlF = 6;
 constexpr std::uint8_t kEsc = 27;
 
@@ -30,12 +29,6 @@ FixedText<5> FirstLine(dos::Dos& dos, int handle) {
 }
 
 }  // namespace
-
-void MarkShareable(SessionState& s, std::string_view name) {
-  if (!s.settings.MultiUser) return;
-  s.dos.SetFileMode(dos::kModeShared);
-  s.dos.SetAttributes(name.substr(0, 14), kShareableAttribute);  // the outcome does not matter
-}
 
 bool CreateNewFile(SessionState& s, std::string_view name, int& handle) {
   handle = -1;

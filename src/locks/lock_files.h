@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/session_state.h"
+#include "common/shareable.h"
 
 namespace korvex {
 
@@ -18,9 +19,6 @@ void TakeLock(SessionState& s, std::string_view code);
 void TryLock(SessionState& s, std::string_view code);
 // Deletes the lock file when this workstation holds the lock.
 void ReleaseLock(SessionState& s, std::string_view code);
-// Marks a file shareable for the network (nothing to do on Linux) and opens
-// record files in the shared mode from now on.
-void MarkShareable(SessionState& s, std::string_view name);
 // Creates name when it does not exist yet; handle is then its open handle.
 bool CreateNewFile(SessionState& s, std::string_view name, int& handle);
 

@@ -7,7 +7,7 @@
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
 #include "shell/settings.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 
 namespace korvex {
 

@@ -2,12 +2,9 @@
 
 #include "common/bytes.h"
 #include "common/run_time_stop.h"
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 
 namespace korvex {
-
-std::int16_t ForegroundColour(const SessionState& s) { return GetInt16(s.settings.Record, kForegroundColourOffset); }
-std::int16_t BackgroundColour(const SessionState& s) { return GetInt16(s.settings.Record, kBackgroundColourOffset); }
 
 bool MultiUserOf(Real6 setting) { return !(setting == Real6(0.0)) && setting <= Real6(1000.0); }
 

@@ -5,19 +5,11 @@
 #include <cstdint>
 
 #include "common/session_state.h"
+#include "common/settings_record.h"
 
 namespace korvex {
 
-// Field offsets in the settings record.
-inline constexpr std::size_t kDataDriveOffset = 6;
-inline constexpr std::size_t kLockDriveOffset = 8;
-inline constexpr std::size_t kBackgroundColourOffset = 17;
-inline constexpr std::size_t kForegroundColourOffset = 19;
-inline constexpr std::size_t kMultiUserSettingOffset = 369;
 inline constexpr const char* kSettingsFileName = "Q-D-RATE.DAT";
-
-std::int16_t ForegroundColour(const SessionState& s);
-std::int16_t BackgroundColour(const SessionState& s);
 
 void ResetSession(SessionState& s);
 void LoadSessionSettings(SessionState& s);

@@ -1,9 +1,9 @@
-#include "shell/status_line.h"
+#include "ui/status_line.h"
 
 #include <algorithm>
 #include <array>
 
-#include "shell/settings.h"
+#include "common/settings_record.h"
 
 namespace korvex {
 
