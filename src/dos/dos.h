@@ -106,6 +106,9 @@ class Dos {
     fault_countdown_ = k;
     fault_error_ = error;
   }
+  // True while an injected fault has not been met yet: a run that ends with
+  // it still armed made fewer than k file operations.
+  bool FaultArmed() const { return fault_countdown_ > 0; }
 
  private:
   bool Faulted(IoResult& error);
