@@ -70,6 +70,11 @@ IoResult RecordFile::Close() {
   return dos_->Close(h);
 }
 
+IoResult RecordFile::Flush() {
+  if (handle_ < 0) return dos::kFileNotOpen;
+  return dos_->Flush(handle_);
+}
+
 IoResult RecordFile::Erase() {
   if (handle_ >= 0) return dos::kAccessDenied;
   return dos_->Delete(name_.view());

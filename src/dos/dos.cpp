@@ -240,6 +240,14 @@ IoResult Dos::Close(int handle) {
   return e;
 }
 
+IoResult Dos::Flush(int handle) {
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  if (handle < 0) return kInvalidHandle;
+  if (fsync(handle) != 0) return FromErrno(errno);
+  return kOk;
+}
+
 IoResult Dos::Delete(std::string_view name) {
   IoResult e = kOk;
   if (Faulted(e)) return e;

@@ -82,6 +82,8 @@ class Dos {
   IoResult WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put);
   IoResult SizeOf(int handle, std::int64_t& bytes);
   IoResult Close(int handle);
+  // Makes what was written through handle durable (fsync).
+  IoResult Flush(int handle);
   IoResult Delete(std::string_view name);
   IoResult Rename(std::string_view from, std::string_view to);
   // File attributes do not exist on Linux file systems; nothing is changed.

@@ -82,6 +82,7 @@ TEST_F(RecordFileTest, OperationsOnAClosedFileAreFileNotOpen) {
   EXPECT_EQ(f.Read(rec), dos::kFileNotOpen);
   EXPECT_EQ(f.Write(rec), dos::kFileNotOpen);
   EXPECT_EQ(f.Size(n), dos::kFileNotOpen);
+  EXPECT_EQ(f.Flush(), dos::kFileNotOpen);
   EXPECT_EQ(f.Close(), dos::kFileNotOpen);
 }
 
