@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 
@@ -81,6 +82,11 @@ bool IsDirectory(const std::string& path) {
 }  // namespace
 
 bool DirectoryExists(const std::string& path) { return IsDirectory(path); }
+
+std::string ChangeDirectory(const std::string& path) {
+  if (chdir(path.c_str()) == 0) return {};
+  return std::strerror(errno);
+}
 
 Dos::Dos(std::string current_dir) : current_dir_(std::move(current_dir)) { drives_.fill(current_dir_); }
 

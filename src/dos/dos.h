@@ -37,6 +37,9 @@ IoResult FromErrno(int error);
 
 // True when path names an existing directory.
 bool DirectoryExists(const std::string& path);
+// Makes path the process's current directory; an empty text on success,
+// otherwise the system's reason.
+std::string ChangeDirectory(const std::string& path);
 
 struct Date {
   int year = 0;

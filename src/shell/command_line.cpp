@@ -64,6 +64,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       }
       cl.Initials = value;
       cl.InitialsGiven = true;
+    } else if (IsOption(arg, "--directory")) {
+      if (!TakeValue(arg, "--directory", args, i, cl.Directory) || cl.Directory.empty()) {
+        cl.Error = "--directory needs a directory, such as --directory=/srv/office";
+        return cl;
+      }
     } else {
       cl.Error = "unknown option " + std::string(arg);
       return cl;
@@ -85,6 +90,9 @@ std::string HelpText(std::string_view default_initials) {
   t += "  --drive X=DIR     drive letter X names directory DIR (repeatable); every\n";
   t += "                    letter names the current directory unless mapped, and\n";
   t += "                    --drive X= leaves X unmapped\n";
+  t += "  --directory=DIR   run as if started in DIR: the settings file, the\n";
+  t += "                    report, help and macro files and every unmapped drive\n";
+  t += "                    letter are found there\n";
   t += "  --initials=TEXT   owner text written into lock files, 1 to 5 characters\n";
   t += "                    (default on this machine: " + std::string(default_initials) + ")\n";
   t += "  --help            show this text and exit\n";

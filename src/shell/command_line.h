@@ -15,7 +15,8 @@ struct CommandLine {
   std::vector<std::pair<char, std::string>> Drives;  // --drive X=DIR, in order
   std::string Initials;                              // --initials=TEXT; empty: the machine's default
   bool InitialsGiven = false;
-  std::string Error;  // not empty: the line is wrong and nothing runs
+  std::string Directory;  // --directory=DIR; empty: the current directory
+  std::string Error;      // not empty: the line is wrong and nothing runs
 };
 
 // args are the arguments after the program name. The first argument that is

@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
   const CommandLine cl = ParseCommandLine(args);
   if (!cl.Error.empty()) return Fail(cl.Error);
 
+  // Everything below sees DIR as the directory the program was started in.
+  if (!cl.Directory.empty()) {
+    const std::string why = dos::ChangeDirectory(cl.Directory);
+    if (!why.empty()) return Fail("--directory " + cl.Directory + ": " + why);
+  }
   dos::Dos dos;
   const std::string initials = cl.InitialsGiven ? cl.Initials : DefaultInitials(dos.MachineIdentity());
   if (cl.Help) {
@@ -36,7 +41,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cl.Version) {
-    std::puts("korvex 0.1.0");
+    std::puts("korvex " KORVEX_VERSION);
     return 0;
   }
   for (const auto& [letter, dir] : cl.Drives) {

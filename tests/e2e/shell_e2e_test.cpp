@@ -65,5 +65,21 @@ TEST(EndToEnd, AnUnknownOptionIsExitCode2) {
   EXPECT_TRUE(run.WaitFor("unknown option --frobnicate"));
 }
 
+TEST(EndToEnd, DirectoryRunsAsIfStartedThere) {
+  TempDir elsewhere, data;
+  data.Write("Q-D-RATE.DAT", "too short");  // found only when the run looks in data
+  {
+    TmuxRun run(elsewhere.path(), {.args = "--directory=" + data.path() + " S"});
+    ASSERT_EQ(run.WaitExit(), 100);
+    EXPECT_TRUE(AnyLineStartsWith(run.Lines(), "Runtime error 100 at "));
+  }
+  {
+    TmuxRun run(elsewhere.path(), {.args = "--directory=" + data.path() + "/missing S"});
+    ASSERT_EQ(run.WaitExit(), 2);
+    EXPECT_TRUE(run.WaitFor("No such file or directory"));
+  }
+  EXPECT_TRUE(elsewhere.Names().empty());
+}
+
 }  // namespace
 }  // namespace korvex::test

@@ -48,19 +48,22 @@ TEST(CommandLine, Options) {
   EXPECT_TRUE(ParseCommandLine({"--help"}).Help);
   EXPECT_TRUE(ParseCommandLine({"S", "--version"}).Version);
   EXPECT_EQ(ParseCommandLine({"--drive=Q="}).Drives.at(0).second, "");
+  EXPECT_EQ(ParseCommandLine({"--directory=/srv/office", "S"}).Directory, "/srv/office");
+  EXPECT_EQ(ParseCommandLine({"--directory", "/srv/office", "S"}).ModeLetter, 'S');
 }
 
 TEST(CommandLine, MistakesAreErrors) {
   const std::vector<std::vector<std::string_view>> wrong = {
-      {"--frobnicate"}, {"S", "--verbose"}, {"--drive"},           {"--drive", "CC=/x"}, {"--drive=1=/x"},
-      {"--drive=C"},    {"--initials="},    {"--initials=ABCDEF"}, {"--initials"},       {"--helpme"},
+      {"--frobnicate"}, {"S", "--verbose"},    {"--drive"},    {"--drive", "CC=/x"}, {"--drive=1=/x"}, {"--drive=C"},
+      {"--initials="},  {"--initials=ABCDEF"}, {"--initials"}, {"--helpme"},         {"--directory"},  {"--directory="},
   };
   for (const auto& args : wrong) EXPECT_NE(ParseCommandLine(args).Error, "") << ::testing::PrintToString(args);
 }
 
 TEST(CommandLine, HelpNamesTheModesOptionsAndDefaultInitials) {
   const std::string help = HelpText("K7Q2M");
-  for (const char* part : {"--drive X=DIR", "--initials=TEXT", "K7Q2M", "Exit codes", "  S ", "  N ", "  C "})
+  for (const char* part :
+       {"--drive X=DIR", "--initials=TEXT", "--directory=DIR", "K7Q2M", "Exit codes", "  S ", "  N ", "  C "})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
