@@ -2,8 +2,10 @@
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 ASAN  ?= build-asan
+FUZZ  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all test clean install package
+.PHONY: all test clean install package fuzz
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -23,5 +25,12 @@ install: all
 package: all
 	cd $(BUILD) && cpack -G DEB
 
+# Runs every fuzz target for FUZZ_SECONDS on its corpus in tests/fuzz/corpus
+# and adds the new inputs it finds there.
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS)
+	tests/fuzz/run-fuzzers $(FUZZ) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

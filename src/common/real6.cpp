@@ -1,7 +1,6 @@
 #include "common/real6.h"
 
 #include <cmath>
-#include <source_location>
 
 #include "common/run_time_stop.h"
 
@@ -26,7 +25,7 @@ Real6::Real6(double value) {
     ++exponent;
   }
   const int biased = exponent - 1 + kBias;
-  if (biased > 255 || std::isinf(value)) throw RunTimeStop{kFloatingOverflow, std::source_location::current()};
+  if (biased > 255 || std::isinf(value)) throw RunTimeStop{kFloatingOverflow, SourcePlace::current()};
   if (biased < 1) return;
   const std::uint64_t fraction = mantissa - (std::uint64_t{1} << kMantissaBits);
   bytes_[0] = static_cast<std::uint8_t>(biased);

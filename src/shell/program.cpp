@@ -21,7 +21,7 @@ void ProgramEntry(SessionState& s, char mode_letter) {
   try {
     s.shell.Tables = std::make_unique<WorkTables>();
   } catch (const std::bad_alloc&) {
-    throw RunTimeStop{dos::kOutOfMemory, std::source_location::current()};
+    throw RunTimeStop{dos::kOutOfMemory, SourcePlace::current()};
   }
   s.shell.ModeLetter = mode_letter;
   StartSession(s);
