@@ -12,6 +12,7 @@
 #include "locks/lock_files.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "ui/output_destination.h"
 
 using namespace korvex;
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
       return Fail("--drive " + std::string(1, letter) + "=" + dir + ": not a directory");
     dos.MapDrive(letter, dir);
   }
+  if (!cl.Printer.empty()) dos.SetPrinterCommand(cl.Printer);
 
   std::string error;
   auto platform = console::PlatformConsole::Start(error);
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
   } catch (const ProgramEnd& end) {
     code = end.exit_code;
   }
+  // Every way out hands what is pending for the printer to the spooler.
+  const std::string refused = EndReportOutput(s);
   platform->Finish();
+  if (!refused.empty()) std::fprintf(stderr, "korvex: a print job was not printed: %s\n", refused.c_str());
   return code;
 }

@@ -1,7 +1,6 @@
 #include "ui/hot_keys.h"
 
 #include "ui/dos_command.h"
-#include "ui/output_destination.h"
 
 namespace korvex {
 
@@ -13,8 +12,6 @@ bool ShowHelp(SessionState& s) {
 }
 void AutoExecutePrompt(SessionState& s) { s.input.CurrentKey = 26; }
 void RunDosCommand(SessionState& s) { s.input.CurrentKey = 26; }
-void ToggleOutputDestination(SessionState&) {}
-void OpenReportOutput(SessionState&) {}
 
 void ToggleInsertMode(SessionState& s) {
   s.input.InsertMode = !s.input.InsertMode;

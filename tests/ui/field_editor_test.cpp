@@ -8,6 +8,7 @@
 #include "common/bytes.h"
 #include "common/settings_record.h"
 #include "support/key_probe.h"
+#include "ui/output_destination.h"
 
 namespace korvex {
 namespace {
@@ -251,6 +252,36 @@ TEST(FieldEditor, TheMacroCharactersOfCommandKeysAreNotTextButTheirBytesAre) {
   EXPECT_EQ(o.text,
             "a\xF5"
             "bc");
+}
+
+TEST(FieldEditor, AltFAndAltPSwitchTheOutputAndAreNotText) {
+  test::ProbeSession t;
+  t.s.settings.DataDrive = 'C';
+  OpenReportOutput(t.s);
+  const Outcome o = Edit(t, "", 6, false, "a<AltF>b<AltP>c<Enter>");
+  EXPECT_EQ(o.text, "abc");
+  EXPECT_EQ(o.cells, (std::vector<int>{1, 2, 2, 3, 3, 4}));
+  EXPECT_TRUE(t.s.output.PrinterOutput);  // Alt+F, then Alt+P
+  EXPECT_FALSE(t.s.output.FileOutput);
+  EXPECT_TRUE(t.dir.Exists("TEXT.MX"));
+  EXPECT_EQ(t.keys.slept_ms, 1000);  // both indicators
+  // The field goes on in reverse after the indicator came and went.
+  EXPECT_EQ(t.keys.moments[4].attr_at_cursor, kReverse);
+  EndReportOutput(t.s);
+}
+
+TEST(FieldEditor, ATypedCharacter241IsTextAndSwitchesTheFileOutputAsItsCodeSays) {
+  test::ProbeSession t;
+  t.s.settings.DataDrive = 'C';
+  OpenReportOutput(t.s);
+  const Outcome o = Edit(t, "", 6, false,
+                         "\xF1"
+                         "a<Enter>");
+  EXPECT_EQ(o.text,
+            "\xF1"
+            "a");
+  EXPECT_TRUE(t.s.output.FileOutput);
+  EndReportOutput(t.s);
 }
 
 }  // namespace
