@@ -61,6 +61,9 @@ struct Moment {
   int col = 0, row = 0;  // the cursor, absolute
   std::string rows[console::Screen::kRows];
   std::uint8_t attr_at_cursor = 0;
+  std::vector<std::uint8_t> attrs;  // every cell, row by row
+
+  std::uint8_t Attr(int c, int r) const { return attrs[static_cast<std::size_t>((r - 1) * 80 + c - 1)]; }
 };
 
 class ProbeKeyboard : public console::Keyboard {
@@ -71,13 +74,15 @@ class ProbeKeyboard : public console::Keyboard {
   }
   void Watch(const console::Screen& screen) { screen_ = &screen; }
 
-  void Poll() override {
-    if (next_ == keys_.size() && !HasKey()) SetEnded();
-  }
+  // Keys arrive only while the program waits; after the last one the input
+  // ends. Keys may be added until then.
+  void Poll() override {}
   void Wait() override {
     Note();
-    if (next_ < keys_.size()) Push(keys_[next_++]);
-    Poll();
+    if (next_ < keys_.size())
+      Push(keys_[next_++]);
+    else
+      SetEnded();
   }
   void Sleep(int ms) override { slept_ms += ms; }
 
@@ -96,6 +101,8 @@ class ProbeKeyboard : public console::Keyboard {
       char buf[console::Screen::kCols];
       for (int r = 1; r <= console::Screen::kRows; ++r) m.rows[r - 1] = std::string(screen_->RowText(r, buf));
       if (col >= 1 && col <= console::Screen::kCols) m.attr_at_cursor = screen_->At(col, row).attr;
+      for (int r = 1; r <= console::Screen::kRows; ++r)
+        for (int c = 1; c <= console::Screen::kCols; ++c) m.attrs.push_back(screen_->At(c, r).attr);
     }
     moments.push_back(m);
   }
