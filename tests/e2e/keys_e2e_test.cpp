@@ -42,6 +42,13 @@ bool ScreenBecomes(TmuxRun& run, const std::vector<std::string>& want, int timeo
   return false;
 }
 
+// q ends the prompt program: exit code 0 and the terminal as before.
+void QuitCleanly(TmuxRun& run) {
+  run.Keys("q");
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
 TEST(EndToEndKeys, EveryKeyOfTheTableReachesTheProgramAsItsCode) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("keys"));
@@ -94,9 +101,7 @@ TEST(EndToEndKeys, EveryKeyOfTheTableReachesTheProgramAsItsCode) {
     EXPECT_TRUE(Row1Is(run, "key " + std::to_string(n) + ": code " + c.code))
         << c.keys << " " << ::testing::PrintToString(run.Screen());
   }
-  run.Keys("q");
-  EXPECT_EQ(run.WaitExit(), 0);
-  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  QuitCleanly(run);
 }
 
 TEST(EndToEndKeys, AltDRunsARealCommandWhoseOutputStaysUntilEnter) {
@@ -124,9 +129,7 @@ TEST(EndToEndKeys, AltDRunsARealCommandWhoseOutputStaysUntilEnter) {
   auto restored = before;
   restored[0] = "key 2: code 26";
   EXPECT_TRUE(ScreenBecomes(run, restored)) << ::testing::PrintToString(run.Screen());
-  run.Keys("q");
-  EXPECT_EQ(run.WaitExit(), 0);
-  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  QuitCleanly(run);
 }
 
 TEST(EndToEndKeys, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
@@ -159,9 +162,7 @@ TEST(EndToEndKeys, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
   run.Keys("Enter");
   EXPECT_TRUE(Row1Is(run, "key 2: code 26"));
   EXPECT_FALSE(d.dir.Exists("late.txt"));
-  run.Keys("q");
-  EXPECT_EQ(run.WaitExit(), 0);
-  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  QuitCleanly(run);
 }
 
 TEST(EndToEndKeys, F1ShowsTheHelpFileUntilAKey) {
@@ -179,8 +180,7 @@ TEST(EndToEndKeys, F1ShowsTheHelpFileUntilAKey) {
   run.Keys("Escape");
   EXPECT_TRUE(Row1Is(run, "key 1: code 27"));
   EXPECT_EQ(run.Screen()[2], "Keys are shown above; q ends.");
-  run.Keys("q");
-  EXPECT_EQ(run.WaitExit(), 0);
+  QuitCleanly(run);
 }
 
 TEST(EndToEndKeys, F8RunsAMacroThatAnswersTheQuestion) {
