@@ -27,7 +27,7 @@ class Display {
 class TerminalHandover {
  public:
   virtual ~TerminalHandover() = default;
-  // Leaves the terminal in its normal mode, showing what it shows now.
+  // Leaves the terminal in its normal mode, cleared in its own colours.
   virtual void HandOver() = 0;
   // Takes the terminal again. What the other program left on it stays there
   // until Repaint.
@@ -82,9 +82,9 @@ class Console {
   void Flush();
 
   void SetHandover(TerminalHandover* handover) { handover_ = handover; }
-  // Lets another program use the terminal: the screen is shown as it is,
-  // then the terminal is in its normal mode until TakeTerminalBack. What the
-  // other program writes stays on the terminal until RepaintScreen.
+  // Lets another program use the terminal: the screen is shown, then the
+  // terminal is cleared and in its normal mode until TakeTerminalBack. What
+  // the other program writes stays on the terminal until RepaintScreen.
   void HandTerminalOver();
   void TakeTerminalBack();
   // Draws every cell of the screen anew.

@@ -255,9 +255,10 @@ class TerminalDisplay : public Display {
     WriteAll(STDOUT_FILENO, out.data(), out.size());
   }
 
-  // Another program writes from the cursor in plain colours.
+  // Another program starts at the top-left of a terminal cleared in its own
+  // colours, with the usual cursor.
   static void HandOver() {
-    static constexpr char kPlain[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+    static constexpr char kPlain[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[0 q";
     WriteAll(STDOUT_FILENO, kPlain, sizeof kPlain - 1);
   }
   void TakeBack() { renderer_.Forget(); }
