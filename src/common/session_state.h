@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
 #include "common/fixed_text.h"
 #include "common/real6.h"
 #include "common/record_file.h"
+#include "common/text_file.h"
 #include "console/console.h"
 #include "dos/dos.h"
 
@@ -42,6 +44,12 @@ struct WorkTables {
   std::array<std::int16_t, 16000> NewIndexCopy;  // 32000 bytes; the first 4000 are used
 };
 
+// What the report output stands for now.
+enum class ReportSink : std::uint8_t { kClosed, kConsole, kPrinter, kFile };
+
+// Room for one print job; a longer one goes to the spooler in parts.
+inline constexpr std::size_t kPrintJobBytes = 16384;
+
 // One level of the stack of saved screens.
 struct SavedScreen {
   bool InUse = false;
@@ -52,7 +60,7 @@ struct SavedScreen {
 
 struct SessionState {
   SessionState(dos::Dos& dos_layer, console::Console& console_layer)
-      : dos(dos_layer), con(console_layer), settings{RecordFile(dos_layer)} {}
+      : dos(dos_layer), con(console_layer), settings{RecordFile(dos_layer)}, output{TextFile(dos_layer)} {}
 
   dos::Dos& dos;
   console::Console& con;
@@ -86,7 +94,13 @@ struct SessionState {
   // Keys, prompts and the field editor.
   struct {
     std::uint8_t CurrentKey = 0;
+    // CurrentKey came from a command key (a key without a character, Ctrl+B,
+    // or a macro character that stands for such a key), not from a typed
+    // character; the field editor places only typed characters into its text.
+    bool CommandKey = false;
     FixedText<160> MacroQueue;
+    // Bit i is set when character i+1 of MacroQueue stands for a command key.
+    std::bitset<160> MacroCommandKeys;
     bool InsertMode = false;
     FixedText<80> EditBuffer;
     FixedText<80> InitialText;
@@ -96,10 +110,18 @@ struct SessionState {
   } input;
 
   // Report output.
-  struct {
+  struct Output {
+    TextFile ReportFile;  // TEXT.MX while the report output stands for it
     bool PrinterOutput = false;
     bool FileOutput = false;
     char PrinterPort = '1';
+    FileName PortName{};
+    ReportSink ReportOutput = ReportSink::kClosed;
+    // The print job collected while the report output stands for the
+    // printer; the spooler gets it whole when the printer output is closed.
+    // A job the spooler refused stays here for the next try.
+    std::array<char, kPrintJobBytes> PrintJob{};
+    std::size_t PrintJobSize = 0;
   } output;
 
   // Date context and the date check.

@@ -1,5 +1,7 @@
 #include "console/ansi_renderer.h"
 
+#include <utility>
+
 #include "console/cp437.h"
 
 namespace korvex::console {
@@ -68,8 +70,9 @@ void AnsiRenderer::Render(const Screen& screen, int bells, std::string& out) {
   if (bells > 0) out += '\a';
   AppendMove(out, screen.CursorScreenColumn(), screen.CursorScreenRow());
   const CursorShape shape = screen.Shape();
+  const bool known = std::exchange(cursor_known_, true);
   if (shape.Hidden()) {
-    if (visible_) out += "\x1b[?25l";
+    if (visible_ || !known) out += "\x1b[?25l";
     visible_ = false;
     return;
   }
@@ -78,7 +81,7 @@ void AnsiRenderer::Render(const Screen& screen, int bells, std::string& out) {
     out += "\x1b[" + std::to_string(style) + " q";
     style_ = style;
   }
-  if (!visible_) out += "\x1b[?25h";
+  if (!visible_ || !known) out += "\x1b[?25h";
   visible_ = true;
 }
 

@@ -17,6 +17,13 @@ class AnsiRenderer {
   void Render(const Screen& screen, int bells, std::string& out);
   // The next frame draws everything (the terminal was resized or continued).
   void Invalidate() { valid_ = false; }
+  // Another program has used the terminal: its colours and cursor are
+  // unknown, the cells it shows are taken as they were.
+  void Forget() {
+    attr_ = -1;
+    style_ = -1;
+    cursor_known_ = false;
+  }
   // Appends what hands the terminal back: plain colours, the usual cursor,
   // and the cursor at the start of a line below what was shown.
   static void Leave(const Screen& screen, std::string& out);
@@ -27,6 +34,7 @@ class AnsiRenderer {
   int attr_ = -1;
   bool visible_ = false;
   int style_ = -1;
+  bool cursor_known_ = true;
 };
 
 }  // namespace korvex::console

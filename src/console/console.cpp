@@ -43,6 +43,20 @@ void Console::Flush() {
   last_shown_ = Clock::now();
 }
 
+void Console::HandTerminalOver() {
+  Flush();
+  if (handover_ != nullptr) handover_->HandOver();
+}
+
+void Console::TakeTerminalBack() {
+  if (handover_ != nullptr) handover_->TakeBack();
+}
+
+void Console::RepaintScreen() {
+  if (handover_ != nullptr) handover_->Repaint();
+  Flush();
+}
+
 void Console::SetWindow(int left, int top, int right, int bottom) {
   screen_.SetWindow(left, top, right, bottom);
   Refresh();

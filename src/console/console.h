@@ -22,6 +22,20 @@ class Display {
   virtual void Show(const Screen& screen, int bells) = 0;
 };
 
+// The terminal under a console, which another program can be given for a
+// while. Only the platform's own terminal has one.
+class TerminalHandover {
+ public:
+  virtual ~TerminalHandover() = default;
+  // Leaves the terminal in its normal mode, cleared in its own colours.
+  virtual void HandOver() = 0;
+  // Takes the terminal again. What the other program left on it stays there
+  // until Repaint.
+  virtual void TakeBack() = 0;
+  // The next frame draws every cell anew.
+  virtual void Repaint() = 0;
+};
+
 class Console {
  public:
   explicit Console(Keyboard& keys, Display* display = nullptr) : keys_(keys), display_(display) {}
@@ -67,6 +81,15 @@ class Console {
   // Shows the screen now.
   void Flush();
 
+  void SetHandover(TerminalHandover* handover) { handover_ = handover; }
+  // Lets another program use the terminal: the screen is shown, then the
+  // terminal is cleared and in its normal mode until TakeTerminalBack. What
+  // the other program writes stays on the terminal until RepaintScreen.
+  void HandTerminalOver();
+  void TakeTerminalBack();
+  // Draws every cell of the screen anew.
+  void RepaintScreen();
+
  private:
   void SetShape(CursorShape shape);
   // Before every read or write: takes in keys when due and acts on a
@@ -78,6 +101,7 @@ class Console {
   Screen screen_;
   Keyboard& keys_;
   Display* display_;
+  TerminalHandover* handover_ = nullptr;
   int pending_scan_ = -1;
   std::chrono::steady_clock::time_point last_shown_{};
   std::chrono::steady_clock::time_point last_polled_{};

@@ -255,8 +255,40 @@ class TerminalDisplay : public Display {
     WriteAll(STDOUT_FILENO, out.data(), out.size());
   }
 
+  // Another program starts at the top-left of a terminal cleared in its own
+  // colours, with the usual cursor.
+  static void HandOver() {
+    static constexpr char kPlain[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[0 q";
+    WriteAll(STDOUT_FILENO, kPlain, sizeof kPlain - 1);
+  }
+  void TakeBack() { renderer_.Forget(); }
+  void Repaint() { renderer_.Invalidate(); }
+
  private:
   AnsiRenderer renderer_;
+};
+
+// Gives the terminal to another program in the mode it had before this one
+// started, and takes it again in raw mode.
+class Handover : public TerminalHandover {
+ public:
+  explicit Handover(TerminalDisplay* display) : display_(display) {}
+
+  void HandOver() override {
+    if (display_ != nullptr) display_->HandOver();
+    if (g_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
+  }
+  void TakeBack() override {
+    // What was typed for the other program and not read is dropped.
+    if (g_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw_mode);
+    if (display_ != nullptr) display_->TakeBack();
+  }
+  void Repaint() override {
+    if (display_ != nullptr) display_->Repaint();
+  }
+
+ private:
+  TerminalDisplay* display_;
 };
 
 // Standard output is not a terminal: the last screen is printed as text.
@@ -291,6 +323,7 @@ struct PlatformConsole::Parts {
   std::unique_ptr<Keyboard> keys;
   std::unique_ptr<TerminalDisplay> terminal;
   std::unique_ptr<TextDisplay> text;
+  std::unique_ptr<Handover> handover;
   std::unique_ptr<Console> console;
 };
 
@@ -326,6 +359,8 @@ std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error) {
     display = parts->text.get();
   }
   parts->console = std::make_unique<Console>(*parts->keys, display);
+  parts->handover = std::make_unique<Handover>(parts->terminal.get());
+  parts->console->SetHandover(parts->handover.get());
   g_break = 0;
   g_resized = 0;
   InstallSignals();

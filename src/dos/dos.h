@@ -1,6 +1,6 @@
 // The operating-system layer: DOS file names on host directories, files by
 // handle with DOS error numbers, today's date, free space, create-new, delete
-// and rename. Drive letters map to directories; names are found
+// and rename, the command interpreter and the print spooler. Drive letters map to directories; names are found
 // case-insensitively as DOS would, and new files get upper-case names.
 // Today's date, the free space and an injected I/O fault are seams for tests.
 #pragma once
@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvex::dos {
 
@@ -103,7 +104,24 @@ class Dos {
   // between machines.
   std::string MachineIdentity() const;
 
+  // Programs (dos/programs.cpp). Runs line through the user's command
+  // interpreter, $SHELL -c LINE (/bin/sh when SHELL is unset), on this
+  // process's terminal, and waits for it to end; the terminal's interrupt and
+  // suspend keys reach the command only. The outcome of the command is not
+  // reported; a failure to start it is.
+  IoResult RunCommand(std::string_view line);
+  // Hands job whole to the print spooler, the shell command PrinterCommand()
+  // run with the job as its standard input; its output is dropped. kOk once
+  // the spooler took the job (also when it is still at work after a few
+  // seconds); otherwise an error, with what the spooler said in reason.
+  IoResult Print(std::string_view job, std::string& reason);
+  void SetPrinterCommand(std::string command) { printer_command_ = std::move(command); }
+  const std::string& PrinterCommand() const { return printer_command_; }
+
   // Seams for tests.
+  // With programs off neither the command interpreter nor the spooler runs;
+  // both then fail with error 5.
+  void SetProgramsAllowed(bool allowed) { programs_allowed_ = allowed; }
   void SetToday(std::optional<Date> date) { today_ = date; }
   void SetFreeSpace(std::optional<std::uint64_t> bytes) { free_space_ = bytes; }
   // The k-th file operation from now (1 is the next) fails with error.
@@ -125,6 +143,10 @@ class Dos {
   std::optional<std::uint64_t> free_space_;
   int fault_countdown_ = 0;
   IoResult fault_error_ = kOk;
+  std::string printer_command_ = "lp";
+  bool programs_allowed_ = true;
+  // Spoolers still at work when Print stopped waiting; reaped later.
+  std::array<int, 8> spoolers_{};
 };
 
 }  // namespace korvex::dos

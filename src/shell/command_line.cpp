@@ -69,6 +69,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
         cl.Error = "--directory needs a directory, such as --directory=/srv/office";
         return cl;
       }
+    } else if (IsOption(arg, "--printer")) {
+      if (!TakeValue(arg, "--printer", args, i, cl.Printer) || cl.Printer.empty()) {
+        cl.Error = "--printer needs a command, such as --printer='lp -d office'";
+        return cl;
+      }
     } else {
       cl.Error = "unknown option " + std::string(arg);
       return cl;
@@ -93,6 +98,9 @@ std::string HelpText(std::string_view default_initials) {
   t += "  --directory=DIR   run as if started in DIR: the settings file, the\n";
   t += "                    report, help and macro files and every unmapped drive\n";
   t += "                    letter are found there\n";
+  t += "  --printer=COMMAND the print spooler: report output for the printer is\n";
+  t += "                    handed to this shell command on its standard input,\n";
+  t += "                    one job each time the printer output ends (default: lp)\n";
   t += "  --initials=TEXT   owner text written into lock files, 1 to 5 characters\n";
   t += "                    (default on this machine: " + std::string(default_initials) + ")\n";
   t += "  --help            show this text and exit\n";

@@ -16,6 +16,7 @@ struct CommandLine {
   std::string Initials;                              // --initials=TEXT; empty: the machine's default
   bool InitialsGiven = false;
   std::string Directory;  // --directory=DIR; empty: the current directory
+  std::string Printer;    // --printer=COMMAND; empty: the default print spooler, lp
   std::string Error;      // not empty: the line is wrong and nothing runs
 };
 

@@ -5,13 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run_time_stop.h"
 #include "common/session_state.h"
-#include "console/terminal.h"
 #include "dos/dos.h"
 #include "locks/lock_files.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "shell/terminal_run.h"
 
 using namespace korvex;
 
@@ -49,28 +48,7 @@ int main(int argc, char** argv) {
       return Fail("--drive " + std::string(1, letter) + "=" + dir + ": not a directory");
     dos.MapDrive(letter, dir);
   }
+  if (!cl.Printer.empty()) dos.SetPrinterCommand(cl.Printer);
 
-  std::string error;
-  auto platform = console::PlatformConsole::Start(error);
-  if (!platform) {
-    std::fprintf(stderr, "korvex: %s\n", error.c_str());
-    return 1;
-  }
-  SessionState s(dos, platform->console());
-  s.locks.UserInitials = initials;
-  int code = 0;
-  try {
-    ProgramEntry(s, cl.ModeLetter);
-  } catch (const RunTimeStop& stop) {
-    code = stop.code;
-    try {
-      s.con.Write(stop.Message() + "\r\n");
-    } catch (const ProgramEnd&) {
-      // Ctrl+Break while the error is reported: the error's code stands.
-    }
-  } catch (const ProgramEnd& end) {
-    code = end.exit_code;
-  }
-  platform->Finish();
-  return code;
+  return RunOnTerminal(dos, initials, [&](SessionState& s) { ProgramEntry(s, cl.ModeLetter); });
 }

@@ -7,6 +7,7 @@
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
 #include "shell/settings.h"
+#include "ui/output_destination.h"
 #include "ui/status_line.h"
 
 namespace korvex {
@@ -44,6 +45,7 @@ void StartSession(SessionState& s) {
   s.shell.ContextCode = 1;
   s.output.PrinterOutput = false;
   s.output.FileOutput = false;
+  OpenReportOutput(s);
   ResetSession(s);
   s.dates.DateNumber = 0;
 }

@@ -101,5 +101,31 @@ TEST(AnsiRenderer, LeavingRestoresTheTerminalAndStartsAFreshLine) {
   EXPECT_EQ(out, "\x1b[0m\x1b[?25h\x1b[0 q\x1b[4;1H");
 }
 
+TEST(AnsiRenderer, AfterAnotherProgramOnlyChangedCellsAreDrawnInFreshColoursAndCursor) {
+  Screen s;
+  s.WriteDirect("kept", 1, 1, 0x1F);
+  AnsiRenderer r;
+  std::string out;
+  r.Render(s, 0, out);  // ends in the grey of the last cell, the cursor shown
+  // Another program wrote on the terminal and left colours and cursor as it liked.
+  r.Forget();
+  out.clear();
+  r.Render(s, 0, out);
+  EXPECT_EQ(out, "\x1b[1;1H\x1b[3 q\x1b[?25h");  // nothing changed: only the cursor is set again
+  r.Forget();
+  s.WriteDirect("new", 25, 1, 0x07);
+  out.clear();
+  r.Render(s, 0, out);
+  EXPECT_FALSE(Has(out, "\x1b[2J"));          // its output stays readable
+  EXPECT_FALSE(Has(out, "kept"));             // the cells shown before are not drawn again
+  EXPECT_TRUE(Has(out, "\x1b[0;37;40mnew"));  // the colour is set again, though unchanged
+  // Then every cell is drawn anew.
+  r.Invalidate();
+  out.clear();
+  r.Render(s, 0, out);
+  EXPECT_TRUE(Has(out, "\x1b[2J"));
+  EXPECT_TRUE(Has(out, "kept"));
+}
+
 }  // namespace
 }  // namespace korvex::console

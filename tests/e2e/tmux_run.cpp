@@ -40,13 +40,15 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }  // namespace
 
 std::string KorvexBinary() { return KORVEX_BINARY; }
+std::string PromptBinary() { return KORVEX_PROMPT_BINARY; }
 
 TmuxRun::TmuxRun(const std::string& dir, const Options& o) {
   static int counter = 0;
   socket_ = "korvex-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   const std::string w = work_.path();
   // The program runs as its own shell's exec, so the pid noted is its own.
-  std::string program = "echo $$ > " + Quote(w + "/pid") + "; exec " + Quote(KorvexBinary()) + " " + o.args;
+  std::string program = "echo $$ > " + Quote(w + "/pid") + "; exec " +
+                        Quote(o.program.empty() ? KorvexBinary() : o.program) + " " + o.args;
   if (!o.stdin_file.empty()) program += " < " + Quote(o.stdin_file);
   work_.Write("program.sh", program + "\n");
   const std::string script = "cd " + Quote(dir) + " || exit 99\n" +                          //

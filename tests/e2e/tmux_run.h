@@ -18,6 +18,7 @@ class TmuxRun {
     int cols = 80;
     int rows = 25;
     std::string stdin_file;  // not empty: standard input comes from this file
+    std::string program;     // empty: the program under test
   };
   // Starts the program with dir as its current directory.
   TmuxRun(const std::string& dir, const Options& options);
@@ -51,5 +52,7 @@ class TmuxRun {
 
 // Path of the program under test.
 std::string KorvexBinary();
+// Path of the test-only prompt program.
+std::string PromptBinary();
 
 }  // namespace korvex::test

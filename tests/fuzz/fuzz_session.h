@@ -22,7 +22,11 @@ struct FuzzSession {
   console::Console con{keys};
   SessionState s{dos, con};
 
-  FuzzSession() { dos.SetToday(dos::Date{1991, 3, 15}); }
+  // No fuzz input may start the command interpreter or the print spooler.
+  FuzzSession() {
+    dos.SetToday(dos::Date{1991, 3, 15});
+    dos.SetProgramsAllowed(false);
+  }
 };
 
 // Aborts with a message when a property the program promises does not hold.

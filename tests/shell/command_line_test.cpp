@@ -50,20 +50,24 @@ TEST(CommandLine, Options) {
   EXPECT_EQ(ParseCommandLine({"--drive=Q="}).Drives.at(0).second, "");
   EXPECT_EQ(ParseCommandLine({"--directory=/srv/office", "S"}).Directory, "/srv/office");
   EXPECT_EQ(ParseCommandLine({"--directory", "/srv/office", "S"}).ModeLetter, 'S');
+  EXPECT_EQ(ParseCommandLine({"--printer=lp -d office", "S"}).Printer, "lp -d office");
+  EXPECT_EQ(ParseCommandLine({"S", "--printer", "lpr"}).Printer, "lpr");
+  EXPECT_EQ(ParseCommandLine({"S"}).Printer, "");  // the default spooler
 }
 
 TEST(CommandLine, MistakesAreErrors) {
   const std::vector<std::vector<std::string_view>> wrong = {
-      {"--frobnicate"}, {"S", "--verbose"},    {"--drive"},    {"--drive", "CC=/x"}, {"--drive=1=/x"}, {"--drive=C"},
-      {"--initials="},  {"--initials=ABCDEF"}, {"--initials"}, {"--helpme"},         {"--directory"},  {"--directory="},
+      {"--frobnicate"}, {"S", "--verbose"}, {"--drive"},           {"--drive", "CC=/x"}, {"--drive=1=/x"},
+      {"--drive=C"},    {"--initials="},    {"--initials=ABCDEF"}, {"--initials"},       {"--helpme"},
+      {"--directory"},  {"--directory="},   {"--printer"},         {"--printer="},
   };
   for (const auto& args : wrong) EXPECT_NE(ParseCommandLine(args).Error, "") << ::testing::PrintToString(args);
 }
 
 TEST(CommandLine, HelpNamesTheModesOptionsAndDefaultInitials) {
   const std::string help = HelpText("K7Q2M");
-  for (const char* part :
-       {"--drive X=DIR", "--initials=TEXT", "--directory=DIR", "K7Q2M", "Exit codes", "  S ", "  N ", "  C "})
+  for (const char* part : {"--drive X=DIR", "--initials=TEXT", "--directory=DIR", "--printer=COMMAND", "default: lp",
+                           "K7Q2M", "Exit codes", "  S ", "  N ", "  C "})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

@@ -46,6 +46,8 @@ TEST(StartSession, LoadsTheSettingsAndResetsTheDateAndTheOutput) {
   test::TestSession t;
   test::SettingsFile{}.WriteTo(t.dir);
   t.s.dates.DateNumber = 77;
+  t.s.output.PrinterOutput = true;
+  t.s.output.FileOutput = true;
   // Without a settings file the run ends at the reset, after "Wait...".
   test::TestSession missing;
   EXPECT_THROW(StartSession(missing.s), ProgramEnd);
@@ -53,6 +55,9 @@ TEST(StartSession, LoadsTheSettingsAndResetsTheDateAndTheOutput) {
   StartSession(t.s);
   EXPECT_EQ(t.s.dates.DateNumber, 0);
   EXPECT_FALSE(t.s.output.PrinterOutput);
+  EXPECT_FALSE(t.s.output.FileOutput);
+  EXPECT_EQ(t.s.output.ReportOutput, ReportSink::kConsole);  // bound to the console
+  EXPECT_FALSE(t.dir.Exists("TEXT.MX"));
   EXPECT_EQ(t.s.settings.DataDrive, 'C');
 }
 

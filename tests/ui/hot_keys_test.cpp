@@ -1,0 +1,261 @@
+// The hot-key services through the real key dispatch: help, AutoExecute
+// prompt, DOS command and the output switch at a question.
+#include "ui/hot_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/bytes.h"
+#include "common/settings_record.h"
+#include "support/key_probe.h"
+#include "ui/dos_command.h"
+#include "ui/field_editor.h"
+#include "ui/keys.h"
+#include "ui/output_destination.h"
+#include "ui/status_line.h"
+
+namespace korvex {
+namespace {
+
+// White on blue, highlight light grey (7), the report output on the console,
+// and something on the screen that the services must leave as it was.
+void Prepare(test::ProbeSession& t) {
+  SetInt16(t.s.settings.Record, kForegroundColourOffset, 15);
+  SetInt16(t.s.settings.Record, kBackgroundColourOffset, 1);
+  t.s.settings.ReverseBackground = 15;
+  t.s.settings.ReverseForeground = 1;
+  t.s.settings.HighlightColour = 7;
+  t.s.settings.DataDrive = 'C';
+  OpenReportOutput(t.s);
+  t.con.WriteDirect("the job's screen", 5, 10, 0x1F);
+  ShowMessage(t.s, "Do you wish to proceed? ");
+}
+
+std::vector<std::string> Screen(const test::ProbeSession& t) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 25; ++r) rows.push_back(t.Row(r));
+  return rows;
+}
+
+std::string Trim(std::string r) {
+  r.erase(r.find_last_not_of(' ') + 1);
+  return r;
+}
+
+// One key through GetKey and DispatchHotKeys, as every prompt takes it.
+std::uint8_t Dispatch(test::ProbeSession& t) {
+  GetKey(t.s);
+  DispatchHotKeys(t.s);
+  return t.s.input.CurrentKey;
+}
+
+TEST(Help, ShowsTheFileWithEmphasisAndWaitsForAKey) {
+  test::ProbeSession t;
+  Prepare(t);
+  t.dir.Write(".HLP", "F1  this help\r\nEsc leaves\nthe end");
+  const auto before = Screen(t);
+  t.keys.Add("<F1><Enter>");
+  EXPECT_EQ(Dispatch(t), 13);
+  const test::Moment& help = t.keys.moments[1];  // at "Press a key"
+  EXPECT_EQ(Trim(help.rows[0]), "F1  this help");
+  EXPECT_EQ(Trim(help.rows[1]), "Esc leaves");
+  EXPECT_EQ(Trim(help.rows[2]), "the end");
+  EXPECT_EQ(Trim(help.rows[3]), "");
+  EXPECT_EQ(Trim(help.rows[24]), "Press a key");
+  EXPECT_EQ(help.col, 12);
+  EXPECT_EQ(Screen(t), before);
+}
+
+TEST(Help, TheLinesAreInTheHighlightColourAndCutTo80Characters) {
+  test::ProbeSession t;
+  Prepare(t);
+  t.dir.Write(".hlp", std::string(100, 'x') + "\r\nnext\r\n");
+  t.keys.Add("<F1>x");
+  Dispatch(t);
+  const test::Moment& help = t.keys.moments[1];
+  EXPECT_EQ(help.rows[0], std::string(80, 'x'));
+  // Highlight colour 7 on the normal blue; the rest cleared in the normal colours.
+  EXPECT_EQ(help.Attr(1, 1), 0x17);
+  EXPECT_EQ(help.Attr(80, 1), 0x17);
+  EXPECT_EQ(help.Attr(1, 3), 0x17);
+  EXPECT_EQ(help.Attr(5, 3), 0x1F);
+  EXPECT_EQ(Trim(help.rows[1]), "");  // the line end after a full row
+  EXPECT_EQ(Trim(help.rows[2]), "next");
+}
+
+TEST(Help, TheKeyPressedAtTheEnd) {
+  struct Case {
+    const char* keys;
+    std::uint8_t code;
+  };
+  const Case cases[] = {
+      {"<F1><Enter>", 13},   {"<F1><Esc>", 27},      {"<F1>x", 0},
+      {"<F1><Left>", 224},   {"<AltF1><PgDn>", 254},  // the second half is a new key
+      {"<F1><F1><Esc>", 27},                          // F1 at "Press a key" shows the help again
+  };
+  for (const Case& c : cases) {
+    test::ProbeSession t;
+    Prepare(t);
+    t.dir.Write(".HLP", "help\r\n");
+    const auto before = Screen(t);
+    t.keys.Add(c.keys);
+    EXPECT_EQ(Dispatch(t), c.code) << c.keys;
+    EXPECT_EQ(Screen(t), before) << c.keys;
+  }
+}
+
+TEST(Help, WithoutTheFileNothingIsShownAndTheCodeIs0) {
+  test::ProbeSession t;
+  Prepare(t);
+  const auto before = Screen(t);
+  t.keys.Add("<F1>");
+  EXPECT_EQ(Dispatch(t), 0);
+  EXPECT_EQ(Screen(t), before);
+  test::ProbeSession u;
+  Prepare(u);
+  u.keys.Add("<F1>");
+  WaitForKey(u.s, 13, 27, 28, 0, 0);  // 0 is one of its answers
+  EXPECT_EQ(u.s.input.CurrentKey, 0);
+}
+
+TEST(Emphasis, SwitchesTheColourAndKeepsTheResultOfTheReportWrite) {
+  test::ProbeSession t;
+  Prepare(t);
+  EXPECT_EQ(EmphasisOn(t.s), "");
+  EXPECT_EQ(t.con.screen().TextAttr() & 0x0F, 7);
+  EXPECT_EQ(t.s.settings.LastIOResult, 0);
+  EXPECT_EQ(EmphasisOff(t.s), "");
+  EXPECT_EQ(t.con.screen().TextAttr() & 0x0F, 15);
+  // A report output that is not open: the failure is kept, nothing stops.
+  t.s.output.ReportOutput = ReportSink::kClosed;
+  EmphasisOn(t.s);
+  EXPECT_EQ(t.s.settings.LastIOResult, 103);
+}
+
+TEST(AutoExecute, LoadsTheNamedFileAndRestoresTheScreen) {
+  for (const char* key : {"<F8>", "<AltA>"}) {
+    test::ProbeSession t;
+    Prepare(t);
+    t.dir.Write("KEYS.MAC", "yes~");
+    const auto before = Screen(t);
+    t.keys.Add(key).Add("KEYS.MAX<BS>C<Enter>");
+    EXPECT_EQ(Dispatch(t), 26) << key;
+    EXPECT_EQ(t.s.input.MacroQueue.view(), "yes\r") << key;
+    // The prompt with the echo of the name while it was typed.
+    const test::Moment& typing = t.keys.moments[10];  // after the back space
+    EXPECT_EQ(Trim(typing.rows[24]), "AutoExecute File: KEYS.MA") << key;
+    EXPECT_EQ(Screen(t), before) << key;
+  }
+}
+
+TEST(AutoExecute, AnEmptyNameLoadsNothing) {
+  test::ProbeSession t;
+  Prepare(t);
+  t.s.input.MacroQueue = "_left";  // F8 is the key the underscore reads
+  t.keys.Add("<F8><Enter>");
+  EXPECT_EQ(Dispatch(t), 26);
+  EXPECT_EQ(t.s.input.MacroQueue.view(), "left");
+}
+
+TEST(AutoExecute, WhileAFieldIsEditedTheFieldKeepsItsTextAndTheMacroAnswers) {
+  test::ProbeSession t;
+  Prepare(t);
+  t.dir.Write("M", "cd~");
+  t.keys.Add("ab<F8>M<Enter>");
+  t.con.MoveCursor(42, 25);
+  t.s.input.FieldWidth = 6;
+  EditField(t.s);
+  EXPECT_EQ(t.s.input.EditBuffer.view(), "abcd");
+  EXPECT_EQ(t.s.input.CurrentKey, 13);
+}
+
+TEST(DosCommand, RunsTheLineWaitsForEnterAndRestoresTheScreen) {
+  test::ProbeSession t;
+  Prepare(t);
+  const auto before = Screen(t);
+  int col = 0, row = 0;
+  console::CursorShape shape;
+  t.con.ReadCursorState(col, row, shape);
+  // F6 and other keys do not end the wait; Enter does.
+  t.keys.Add("<AltD>echo made > made.txt<Enter>x<F6><F10>\x1C");
+  EXPECT_EQ(Dispatch(t), 26);
+  EXPECT_TRUE(t.dir.Exists("made.txt"));
+  const test::Moment& waiting = t.keys.moments.back();
+  EXPECT_EQ(Trim(waiting.rows[24]), "To continue, press <\xC4\xD9");
+  EXPECT_EQ(t.keys.moments.size(), 1 + 21 + 4u);
+  EXPECT_EQ(Screen(t), before);
+  int col2 = 0, row2 = 0;
+  t.con.ReadCursorState(col2, row2, shape);
+  EXPECT_EQ(col2, col);
+  EXPECT_EQ(row2, row);
+}
+
+TEST(DosCommand, TheTypedLineIsEchoedAndGoesToTheShellInUtf8) {
+  test::ProbeSession t;
+  Prepare(t);
+  t.keys.Add("<AltD>printf \xE1 > s.tx<BS>xt<Enter><Enter>");
+  Dispatch(t);
+  const test::Moment& typing = t.keys.moments[19];  // before Enter
+  EXPECT_EQ(Trim(typing.rows[24]), "DOS command: printf \xE1 > s.txt");
+  const test::Bytes b = t.dir.Read("s.txt");
+  EXPECT_EQ(std::string(b.begin(), b.end()), "\xC3\x9F");  // ß
+}
+
+TEST(DosCommand, AnEmptyLineReturnsAtOnce) {
+  test::ProbeSession t;
+  Prepare(t);
+  const auto before = Screen(t);
+  t.keys.Add("<AltD><Enter>");
+  EXPECT_EQ(Dispatch(t), 26);
+  EXPECT_EQ(t.keys.moments.size(), 2u);
+  EXPECT_EQ(Screen(t), before);
+}
+
+TEST(DosCommand, ATypedCharacter229RunsItToo) {
+  test::ProbeSession t;
+  Prepare(t);
+  t.keys.Add("\xE5touch t.txt<Enter><Enter>");
+  EXPECT_EQ(Dispatch(t), 26);
+  EXPECT_TRUE(t.dir.Exists("t.txt"));
+}
+
+TEST(DosCommand, TheLineEndAfterTheCommandGoesToTheReportOutput) {
+  test::ProbeSession t;
+  Prepare(t);
+  t.s.input.CurrentKey = kKeyFileOutput;
+  ToggleOutputDestination(t.s);
+  t.keys.Add("<AltD>true<Enter><Enter>");
+  Dispatch(t);
+  EndReportOutput(t.s);
+  const test::Bytes b = t.dir.Read("TEXT.MX");
+  EXPECT_EQ(std::string(b.begin(), b.end()), "\r\n");
+  // To the printer it is part of the job, which alone would be a blank page.
+  test::ProbeSession u;
+  Prepare(u);
+  u.dos.SetPrinterCommand("cat > printed.txt");
+  u.s.input.CurrentKey = kKeyPrinterOutput;
+  ToggleOutputDestination(u.s);
+  u.keys.Add("<AltD>true<Enter><Enter>");
+  Dispatch(u);
+  EXPECT_EQ(u.s.output.PrintJobSize, 2u);
+  EXPECT_EQ(EndReportOutput(u.s), "");
+  EXPECT_FALSE(u.dir.Exists("printed.txt"));
+}
+
+TEST(DosCommand, AtAQuestionTheCallerGetsCode26AndTheQuestionKeepsWaiting) {
+  test::ProbeSession t;
+  Prepare(t);
+  const auto before = Screen(t);
+  t.keys.Add("<AltD>true<Enter><Enter><AltP>y");
+  WaitForKey(t.s, 'Y', 'N', 'N', 'N', 'N');
+  EXPECT_EQ(t.s.input.CurrentKey, 'Y');
+  EXPECT_TRUE(t.s.output.PrinterOutput);  // Alt+P switched it while the question waited
+  std::vector<std::string> after = Screen(t);
+  after[24][24] = ' ';  // the echo of the answer
+  EXPECT_EQ(after, before);
+  EndReportOutput(t.s);
+}
+
+}  // namespace
+}  // namespace korvex
