@@ -30,7 +30,9 @@ class RecordFile {
   IoResult Open(std::size_t record_size);    // existing file, read and write; never creates
   IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
   IoResult Seek(std::int32_t record);
-  IoResult Read(std::span<std::uint8_t> record);  // one whole record at the position
+  // One whole record at the position. A short read fails with 100 and leaves
+  // the bytes it found at the start of record.
+  IoResult Read(std::span<std::uint8_t> record);
   IoResult Write(std::span<const std::uint8_t> record);
   IoResult Size(std::int32_t& records);  // whole records in the file
   IoResult Close();

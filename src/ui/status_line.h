@@ -2,11 +2,18 @@
 // program appears in reverse video, and the two colour switches.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/session_state.h"
 
 namespace korvex {
+
+// Progress during a repair pass goes straight into screen memory on the
+// status line from column 28, black on light grey, without moving the cursor.
+inline constexpr int kProgressRow = 25;
+inline constexpr int kProgressColumn = 28;
+inline constexpr std::uint8_t kProgressAttribute = 0x70;
 
 void ShowMessage(SessionState& s, std::string_view text);
 void NormalColours(SessionState& s);

@@ -44,6 +44,16 @@ TEST_F(RecordFileTest, RecordsAreReadExactlyWhenWhollyInTheFile) {
   EXPECT_EQ(rec, (Bytes{1, 2, 3, 4}));
 }
 
+TEST_F(RecordFileTest, AShortReadLeavesTheBytesItFoundAndFails) {
+  dir.Write("S.QDI", Bytes{1, 2, 3});
+  RecordFile f(dos);
+  f.Bind("C:S.QDI");
+  ASSERT_EQ(f.Open(6), dos::kOk);
+  Bytes rec(6, 0);
+  EXPECT_EQ(f.Read(rec), dos::kDiskReadError);
+  EXPECT_EQ(rec, (Bytes{1, 2, 3, 0, 0, 0}));
+}
+
 TEST_F(RecordFileTest, ReadModifyWriteChangesOnlyThatRecord) {
   dir.Write("E.QDF", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9});
   RecordFile f(dos);
