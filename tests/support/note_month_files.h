@@ -57,6 +57,23 @@ struct NoteMonthFiles {
     return b;
   }
 
+  // A month at its limits: all 8180 notes in use, every note with 17 links
+  // spread over a portion file of 30000 records, one link in every
+  // broken_every (0: none) pointing past its end.
+  static NoteMonthFiles FullMonth(int broken_every = 50) {
+    constexpr int kPortions = 30000;
+    NoteMonthFiles f(kNoteCount + 1, kPortions);
+    int made = 0;
+    for (int n = 1; n <= kNoteCount; ++n) {
+      f.Entry(n, static_cast<std::int16_t>(n));
+      for (int k = 1; k <= kPortionLinkCount; ++k, ++made) {
+        const bool broken = broken_every > 0 && made % broken_every == broken_every - 1;
+        f.Link(n, k, static_cast<std::int16_t>(broken ? kPortions + 1 + made % 7 : 1 + (made * 7) % kPortions));
+      }
+    }
+    return f;
+  }
+
   // Offset of slot k of note n in the note file.
   static std::size_t Offset(int n, int k) {
     return static_cast<std::size_t>(n) * kNoteRecordSize + PortionLinkOffset(k);
