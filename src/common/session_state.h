@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -86,7 +87,13 @@ struct SessionState {
   // Keys, prompts and the field editor.
   struct {
     std::uint8_t CurrentKey = 0;
+    // CurrentKey came from a command key (a key without a character, Ctrl+B,
+    // or a macro character that stands for such a key), not from a typed
+    // character; the field editor places only typed characters into its text.
+    bool CommandKey = false;
     FixedText<160> MacroQueue;
+    // Bit i is set when character i+1 of MacroQueue stands for a command key.
+    std::bitset<160> MacroCommandKeys;
     bool InsertMode = false;
     FixedText<80> EditBuffer;
     FixedText<80> InitialText;

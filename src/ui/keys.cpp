@@ -51,22 +51,27 @@ void GetKey(SessionState& s) {
   FixedText<160>& queue = s.input.MacroQueue;
   if (!queue.empty()) {
     const char c = queue.At(1);
+    const bool command = s.input.MacroCommandKeys[0];
     queue = queue.view().substr(1);
+    s.input.MacroCommandKeys >>= 1;
     if (c != '_') {
       s.input.CurrentKey = static_cast<std::uint8_t>(c);
+      s.input.CommandKey = command;
       return;
     }
   }
   s.input.CurrentKey = s.con.ReadKeyCode();
+  s.input.CommandKey = false;
 }
 
 void DispatchHotKeys(SessionState& s) {
-  // The help service hands a key without a character back to step 1.
+  // The help service hands a key without a character back to this step.
   while (s.input.CurrentKey == 0 && s.con.KeyWaiting()) {
     const std::uint8_t scan = s.con.ReadKeyCode();
-    if ((scan == kScanF1 || scan == kScanAltF1) && ShowHelp(s)) continue;
-    if (scan == kScanF1 || scan == kScanAltF1) break;
-    if (scan == kScanF8 || scan == kScanAltA) {
+    s.input.CommandKey = true;
+    if (scan == kScanF1 || scan == kScanAltF1) {
+      if (ShowHelp(s)) continue;
+    } else if (scan == kScanF8 || scan == kScanAltA) {
       AutoExecutePrompt(s);
     } else if (scan == kScanIns) {
       ToggleInsertMode(s);
@@ -76,8 +81,14 @@ void DispatchHotKeys(SessionState& s) {
     break;
   }
   std::uint8_t& key = s.input.CurrentKey;
-  if (key == kCtrlV) key = kKeyDone;
-  if (key == kCtrlB) key = kEnd;
+  if (key == kCtrlV) {
+    key = kKeyDone;
+    s.input.CommandKey = true;
+  }
+  if (key == kCtrlB) {
+    key = kEnd;
+    s.input.CommandKey = true;
+  }
   if (key == kKeyDosCommand) RunDosCommand(s);
 }
 
