@@ -6,6 +6,7 @@
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
+#include "notes/reindex.h"
 #include "shell/settings.h"
 #include "ui/status_line.h"
 
@@ -69,6 +70,7 @@ void RunSelectedJob(SessionState& s) {
   // Given up with Esc: no job, and the lock that is not ours stays.
   if (s.locks.LockBusy) return;
   // The jobs of the three letters are added here as they are built.
+  if (mode == 'N') ReindexNotes(s);
   ReleaseLock(s, kJobLock);
 }
 

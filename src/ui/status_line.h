@@ -9,9 +9,10 @@
 
 namespace korvex {
 
-// Progress during a repair pass goes straight into screen memory on the
-// status line from column 28, black on light grey, without moving the cursor.
-inline constexpr int kProgressRow = 25;
+// The status line is row 25 of the whole-screen window. Progress during a
+// repair pass goes straight into screen memory there from column 28, black
+// on light grey, without moving the cursor.
+inline constexpr int kStatusRow = 25;
 inline constexpr int kProgressColumn = 28;
 inline constexpr std::uint8_t kProgressAttribute = 0x70;
 

@@ -159,6 +159,8 @@ TEST(DefaultInitials, AreStablePerMachineAndDifferBetweenMachines) {
 
 // The job lock around the run's job.
 TEST_F(LockTest, EveryJobLetterTakesTheLockAndReleasesItAfter) {
+  // The note job asks first; n, due after its lock is taken, refuses it.
+  t.keys.Type("n", 1);
   for (char mode : {'S', 'N', 'C'}) {
     t.dir.Write("TX.LOK", "JD");  // ours: taken without waiting, then released
     t.s.shell.ModeLetter = mode;

@@ -8,29 +8,19 @@
 
 #include "notes/reindex.h"
 #include "support/note_month_files.h"
-#include "support/recording_display.h"
-#include "support/temp_dir.h"
+#include "support/session.h"
 
 namespace korvex {
 namespace {
 
 using test::NoteMonthFiles;
 
-struct ShownSession {
-  test::TempDir dir;
-  dos::Dos dos{dir.path()};
-  console::ScriptedKeyboard keys;
-  test::RecordingDisplay display;
-  console::Console con{keys, &display};
-  SessionState s{dos, con};
-};
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 TEST(NotePassProgress, EveryFrameShowsAVisitedNoteInOrderWithTheMarkerOverItsThousandsDigit) {
   NoteMonthFiles f = NoteMonthFiles::FullMonth();
   for (int n = 7; n <= kNoteCount; n += 7) f.Entry(n, 0);  // not in use: never shown
-  ShownSession t;
+  test::RecordedSession t;
   f.WriteTo(t.dir, "MAR91");
   t.s.settings.DataDrive = 'C';
   t.s.dates.MonthName = "MAR";
