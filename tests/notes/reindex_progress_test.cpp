@@ -1,14 +1,17 @@
-// The progress of the note pass as a terminal shows it, frame by frame: " Note "
-// and the note number at column 28 of the status line, the ">" marker at
-// column 35, black on light grey, over a whole month of notes.
+// The progress of the note job as a terminal shows it, frame by frame: its
+// message, then " Note " and the note number at column 28 of the status
+// line and the ">" marker at column 35, black on light grey, over a whole
+// month of notes.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
 #include "notes/reindex.h"
+#include "shell/program.h"
 #include "support/note_month_files.h"
 #include "support/session.h"
+#include "support/settings_file.h"
 
 namespace korvex {
 namespace {
@@ -21,21 +24,26 @@ TEST(NotePassProgress, EveryFrameShowsAVisitedNoteInOrderWithTheMarkerOverItsTho
   NoteMonthFiles f = NoteMonthFiles::FullMonth();
   for (int n = 7; n <= kNoteCount; n += 7) f.Entry(n, 0);  // not in use: never shown
   test::RecordedSession t;
+  test::SettingsFile{}.WriteTo(t.dir);
   f.WriteTo(t.dir, "MAR91");
-  t.s.settings.DataDrive = 'C';
-  t.s.dates.MonthName = "MAR";
-  t.s.dates.YearText = "91";
+  StartSession(t.s);
+  t.keys.Type("yyMAR 91\r");
   const auto in_use = [&](int n) { return n >= 1 && n <= kNoteCount && n % 7 != 0; };
 
-  NoteMonth m(t.dos);
-  ReindexNoteMonth(t.s, m);
-  t.con.Flush();  // the screen as the pass left it
+  ReindexNotes(t.s);
+  t.con.Flush();  // the screen as the job left it
 
-  ASSERT_GE(t.display.frames.size(), 2u) << "no frame was drawn during the pass";
+  // The frames from the job's message on.
+  const std::string message = "Re-indexing Notes ...";
+  std::size_t first = 0;
+  while (first < t.display.frames.size() && t.display.frames[first].rows[24].substr(0, 21) != message) ++first;
+  ASSERT_GE(t.display.frames.size(), first + 2) << "no frame was drawn during the pass";
   int last = 0;
-  for (std::size_t i = 0; i < t.display.frames.size(); ++i) {
+  for (std::size_t i = first; i < t.display.frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     const auto& frame = t.display.frames[i];
+    EXPECT_EQ(frame.rows[24].substr(0, 27), message + std::string(6, ' '));
+    if (i == first && frame.rows[24].substr(27, 11) == std::string(11, ' ')) continue;  // before the first note
     const std::string progress = frame.rows[24].substr(27, 11);
     ASSERT_EQ(progress.substr(0, 7), " Note  ") << progress;
     for (int col = 28; col <= 38; ++col) EXPECT_EQ(frame.bottom_attrs[col - 1], 0x70) << col;
