@@ -1,12 +1,14 @@
 #include "notes/reindex.h"
 
-#include <array>
+#include <cstdio>
+#include <string_view>
 
 #include "common/bytes.h"
 #include "common/real6.h"
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "dates/date_text.h"
+#include "ui/confirm.h"
 #include "ui/field_editor.h"
 #include "ui/keys.h"
 #include "ui/status_line.h"
@@ -24,8 +26,6 @@ constexpr std::string_view kWarning =
     "cords, it will simply erase them, possibly eradicating portions of some notes.\r\n"
     "The purpose of the routine is to attempt to  SALVAGE  whatever it can in order\r\n"
     "to make your data useful.  This routine should be used only as a LAST RESORT.";
-constexpr std::string_view kFirstQuestion = "\aDo you wish to proceed with this drastic measure? \a";
-constexpr std::string_view kSecondQuestion = "\aARE YOU SURE you wish to proceed? \a";
 constexpr std::string_view kMonthPrompt = "\"Mon Yr\" of month's notes to be indexed: ";
 constexpr int kMonthColumn = 42;  // where the suggested month begins, after the prompt
 constexpr int kMonthWidth = 6;    // MAR 91
@@ -34,9 +34,9 @@ constexpr int kMarkerColumn = kProgressColumn + 7;  // over the thousands digit 
 
 // " Note " and n right-aligned in five columns, at column 28 of the status line.
 void ShowNoteProgress(SessionState& s, int n) {
-  std::array<char, 11> text{' ', 'N', 'o', 't', 'e', ' ', ' ', ' ', ' ', ' ', ' '};
-  for (std::size_t at = text.size(); n > 0 && at > 6; n /= 10) text[--at] = static_cast<char>('0' + n % 10);
-  s.con.WriteDirect(std::string_view(text.data(), text.size()), kStatusRow, kProgressColumn, kProgressAttribute);
+  char text[12];
+  std::snprintf(text, sizeof text, " Note %5d", n);
+  s.con.WriteDirect(std::string_view(text, 11), kStatusRow, kProgressColumn, kProgressAttribute);
 }
 
 // Slot k of note n set to 0: the note read again whole, the slot cleared and
@@ -50,16 +50,6 @@ void ErasePortionLink(NoteMonth& m, std::int32_t n, int k) {
   }
   SetInt16(m.Note, PortionLinkOffset(k), 0);
   WriteNote(m, n);  // a failed write is not reported and counts against nothing
-}
-
-// Both questions answered Y.
-bool Confirmed(SessionState& s) {
-  for (std::string_view question : {kFirstQuestion, kSecondQuestion}) {
-    ShowMessage(s, question);
-    WaitForKey(s, 'Y', 'N', 'N', 'N', 'N');
-    if (s.input.CurrentKey != 'Y') return false;
-  }
-  return true;
 }
 
 // Asks until a month is accepted, which then is the one MonthName and
@@ -94,7 +84,7 @@ bool AskNoteMonth(SessionState& s) {
 
 void ReindexNotes(SessionState& s) {
   s.con.Write(kWarning);  // at the cursor, over what the screen holds
-  if (!Confirmed(s)) return;
+  if (!ConfirmDrasticMeasure(s)) return;
   NoteMonth m(s.dos);
   s.settings.LastIOResult = static_cast<std::int16_t>(CloseNoteMonth(m));
   if (!AskNoteMonth(s)) return;

@@ -6,7 +6,7 @@
 
 #include "common/run_time_stop.h"
 #include "schedule/entry_database.h"
-#include "ui/keys.h"
+#include "ui/confirm.h"
 #include "ui/status_line.h"
 
 namespace korvex {
@@ -24,29 +24,17 @@ constexpr std::array<std::string_view, 9> kWarning = {
     "routine is to attempt to  SALVAGE  whatever it can in order to make your data",
     "useful.  Again, this routine should be used only if you have no alternative.",
 };
-constexpr std::string_view kFirstQuestion = "\aDo you wish to proceed with this drastic measure? \a";
-constexpr std::string_view kSecondQuestion = "\aARE YOU SURE you wish to proceed? \a";
 constexpr std::string_view kPassMessage = "Re-indexing schedule/log ...";
 
 // The progress field on the status line: the slot number in columns 28 to
 // 32, and ">" over its first column while a linked record is read.
-constexpr int kProgressRow = 25;
-constexpr int kProgressColumn = 28;
-constexpr std::uint8_t kProgressAttr = 0x70;
-
-bool AnsweredYes(SessionState& s, std::string_view question) {
-  ShowMessage(s, question);
-  WaitForKey(s, 'Y', 'N', 'N', 'N', 'N');
-  return s.input.CurrentKey == 'Y';
-}
-
 void ShowSlot(SessionState& s, int i) {
   char field[8];
   std::snprintf(field, sizeof field, "%5d", i);
-  s.con.WriteDirect(std::string_view(field, 5), kProgressRow, kProgressColumn, kProgressAttr);
+  s.con.WriteDirect(std::string_view(field, 5), kStatusRow, kProgressColumn, kProgressAttribute);
 }
 
-void ShowLinkTest(SessionState& s) { s.con.WriteDirect(">", kProgressRow, kProgressColumn, kProgressAttr); }
+void ShowLinkTest(SessionState& s) { s.con.WriteDirect(">", kStatusRow, kProgressColumn, kProgressAttribute); }
 
 // A link value designates the record of its magnitude minus 1; -32768 has
 // no positive magnitude in 16 bits and designates record 32767.
@@ -145,7 +133,7 @@ void ReindexScheduleAndLog(SessionState& s) {
     s.con.Write(kWarning[line]);
   }
   EntryDatabase db(s.dos);
-  if (AnsweredYes(s, kFirstQuestion) && AnsweredYes(s, kSecondQuestion)) {
+  if (ConfirmDrasticMeasure(s)) {
     ReindexPass(s, db);  // Log
     ReindexPass(s, db);  // Schedule
   }
