@@ -6,6 +6,8 @@
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
+#include "notes/reindex.h"
+#include "schedule/reindex.h"
 #include "shell/settings.h"
 #include "ui/output_destination.h"
 #include "ui/status_line.h"
@@ -70,7 +72,10 @@ void RunSelectedJob(SessionState& s) {
   if (mode == 'C' || mode == 'N' || mode == 'S') TakeLock(s, kJobLock);
   // Given up with Esc: no job, and the lock that is not ours stays.
   if (s.locks.LockBusy) return;
-  // The jobs of the three letters are added here as they are built.
+  // The jobs of the three letters are added here as they are built. A
+  // run-time stop leaves the lock held: it guards half-repaired files.
+  if (mode == 'S') ReindexScheduleAndLog(s);
+  if (mode == 'N') ReindexNotes(s);
   ReleaseLock(s, kJobLock);
 }
 

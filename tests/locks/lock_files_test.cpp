@@ -159,6 +159,9 @@ TEST(DefaultInitials, AreStablePerMachineAndDifferBetweenMachines) {
 
 // The job lock around the run's job.
 TEST_F(LockTest, EveryJobLetterTakesTheLockAndReleasesItAfter) {
+  // Modes S and N ask first; an n for each refuses, each due only after that
+  // job's lock is taken, since taking it reads a key that is waiting.
+  t.keys.Type("n", 1).Type("n", 2);
   for (char mode : {'S', 'N', 'C'}) {
     t.dir.Write("TX.LOK", "JD");  // ours: taken without waiting, then released
     t.s.shell.ModeLetter = mode;

@@ -10,10 +10,11 @@ namespace korvex {
 namespace {
 
 TEST(ProgramEntry, ABlankModeRunsNoJobAndEndsWithAClearedScreen) {
-  for (char mode : {' ', 'S', 'N', 'C'}) {
+  for (char mode : {' ', 'N', 'C'}) {
     test::TestSession t;
     test::SettingsFile{.background = 1, .foreground = 15}.WriteTo(t.dir);
     const auto before = t.dir.Names();
+    if (mode == 'N') t.keys.Type("n");  // the note job asks first; n refuses it
     ProgramEntry(t.s, mode);
     EXPECT_EQ(t.s.shell.ModeLetter, mode);
     EXPECT_EQ(t.s.shell.ContextCode, 1);

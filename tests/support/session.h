@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "dos/dos.h"
+#include "support/recording_display.h"
 #include "support/temp_dir.h"
 
 namespace korvex::test {
@@ -30,6 +31,18 @@ struct TestSession {
     r.erase(r.find_last_not_of(' ') + 1);
     return r;
   }
+};
+
+// The same with every frame that a terminal would show recorded: a frame is
+// drawn whenever the program waits for a key, and at most about 60 times a
+// second otherwise.
+struct RecordedSession {
+  TempDir dir;
+  dos::Dos dos{dir.path()};
+  console::ScriptedKeyboard keys;
+  RecordingDisplay display;
+  console::Console con{keys, &display};
+  SessionState s{dos, con};
 };
 
 }  // namespace korvex::test
