@@ -10,24 +10,20 @@
 
 #include "e2e/tmux_run.h"
 #include "support/entry_database_builder.h"
+#include "support/schedule_texts.h"
 #include "support/settings_file.h"
 
 namespace korvex::test {
 namespace {
 
-const std::vector<std::string> kWarning = {
-    "Indexing the Schedule and Log databases is a DRASTIC measure.   The ONLY time",
-    "you should even consider it is when your databases are corrupted and you have",
-    "no reliable backup disks from which you can restore them.  The routine you're",
-    "about to go through will read each Schedule & Log entry in your current files",
-    "and attempt to index it.   If the routine finds any faulty links to other re-",
-    "cords, it will simply erase them,  possibly leaving  reminders that no longer",
-    "link to primary events, and possibly eradicating remarks.  The purpose of the",
-    "routine is to attempt to  SALVAGE  whatever it can in order to make your data",
-    "useful.  Again, this routine should be used only if you have no alternative.",
-};
-constexpr const char* kFirst = "Do you wish to proceed with this drastic measure?";
-constexpr const char* kSecond = "ARE YOU SURE you wish to proceed?";
+std::string Trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+const std::vector<std::string>& kWarning = kReindexWarning;
+const std::string kFirst = Trimmed(kReindexFirstQuestion);
+const std::string kSecond = Trimmed(kReindexSecondQuestion);
 
 // Entry 1 lists reminder 2, which returns the link; entry 3 has a remark
 // link past the remark file and a primary link that entry 1 does not return.
@@ -63,11 +59,6 @@ struct Data {
   }
 };
 
-std::string Trim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 TEST(ScheduleEndToEnd, TheWarningAndTheFirstQuestionAndNoLeavesEveryFileAsItWas) {
   Data d;
   const auto before = Checksums(d.dir);
@@ -75,9 +66,9 @@ TEST(ScheduleEndToEnd, TheWarningAndTheFirstQuestionAndNoLeavesEveryFileAsItWas)
   ASSERT_TRUE(run.WaitFor(kFirst));
   const std::vector<std::string> screen = run.Screen();
   ASSERT_EQ(screen.size(), 25u);
-  for (std::size_t row = 0; row < kWarning.size(); ++row) EXPECT_EQ(Trim(screen[row]), kWarning[row]) << row + 1;
-  for (std::size_t row = kWarning.size(); row < 24; ++row) EXPECT_EQ(Trim(screen[row]), "") << row + 1;
-  EXPECT_EQ(Trim(screen[24]), kFirst);
+  for (std::size_t row = 0; row < kWarning.size(); ++row) EXPECT_EQ(Trimmed(screen[row]), kWarning[row]) << row + 1;
+  for (std::size_t row = kWarning.size(); row < 24; ++row) EXPECT_EQ(Trimmed(screen[row]), "") << row + 1;
+  EXPECT_EQ(Trimmed(screen[24]), kFirst);
   run.Keys("n");
   EXPECT_EQ(run.WaitExit(), 0);
   EXPECT_EQ(Checksums(d.dir), before);
@@ -89,7 +80,7 @@ TEST(ScheduleEndToEnd, YesTwiceRepairsBothDatabasesAndEndsWithZero) {
   ASSERT_TRUE(run.WaitFor(kFirst));
   run.Keys("y");
   ASSERT_TRUE(run.WaitFor(kSecond));
-  EXPECT_EQ(Trim(run.Screen()[24]), kSecond);
+  EXPECT_EQ(Trimmed(run.Screen()[24]), kSecond);
   run.Keys("y");
   EXPECT_EQ(run.WaitExit(), 0);
   EXPECT_EQ(ReadEntryDb(d.dir, EntryDb::Log), Repaired().Contents());

@@ -16,6 +16,7 @@
 #include "shell/program.h"
 #include "support/entry_database_builder.h"
 #include "support/recording_display.h"
+#include "support/schedule_texts.h"
 #include "support/session.h"
 #include "support/settings_file.h"
 
@@ -247,17 +248,7 @@ TEST(ReindexScheduleAndLog, ShowsTheWarningAndAsksTwiceWithBells) {
   const auto& all = job.display.frames;
   ASSERT_GE(all.size(), 2u);
   const std::vector<test::RecordingDisplay::Frame> frames(all.end() - 2, all.end());
-  const std::vector<std::string> warning = {
-      "Indexing the Schedule and Log databases is a DRASTIC measure.   The ONLY time",
-      "you should even consider it is when your databases are corrupted and you have",
-      "no reliable backup disks from which you can restore them.  The routine you're",
-      "about to go through will read each Schedule & Log entry in your current files",
-      "and attempt to index it.   If the routine finds any faulty links to other re-",
-      "cords, it will simply erase them,  possibly leaving  reminders that no longer",
-      "link to primary events, and possibly eradicating remarks.  The purpose of the",
-      "routine is to attempt to  SALVAGE  whatever it can in order to make your data",
-      "useful.  Again, this routine should be used only if you have no alternative.",
-  };
+  const std::vector<std::string>& warning = test::kReindexWarning;
   for (const auto& frame : frames) {
     for (std::size_t row = 0; row < warning.size(); ++row) {
       std::string shown = frame.rows[row];
@@ -267,8 +258,8 @@ TEST(ReindexScheduleAndLog, ShowsTheWarningAndAsksTwiceWithBells) {
     EXPECT_EQ(frame.bells, 2);
   }
   // The bells take no column; the text starts at column 1.
-  EXPECT_EQ(frames[0].rows[24].substr(0, 50), "Do you wish to proceed with this drastic measure? ");
-  EXPECT_EQ(frames[1].rows[24].substr(0, 34), "ARE YOU SURE you wish to proceed? ");
+  EXPECT_EQ(frames[0].rows[24].substr(0, 50), test::kReindexFirstQuestion);
+  EXPECT_EQ(frames[1].rows[24].substr(0, 34), test::kReindexSecondQuestion);
 }
 
 // A refusal at either question opens, reads and writes nothing: the fault
