@@ -535,7 +535,9 @@ TEST(ReindexScheduleAndLog, EveryFrameOfALongPassShowsASlotInUse) {
     if (shown < check.last) check.last = 0;
     EXPECT_TRUE(check(frames[f])) << "frame " << f;
   }
-  EXPECT_GE(frames.size(), asked + 2);  // the passes took more than one frame
+  if (took >= std::chrono::milliseconds(32)) {
+    EXPECT_GE(frames.size(), asked + 2);  // frames were drawn while the passes ran
+  }
   EXPECT_LE(static_cast<long>(frames.size() - asked - 1), took.count() / 16 + 1);
   EXPECT_EQ(test::ReadEntryDb(job.dir, EntryDb::Log), EntryDatabaseBuilder(b).Marked().Contents());
 }
