@@ -16,8 +16,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      // With repetitions the mean stands for the case; otherwise the run.
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
+      // With repetitions the median stands for the case; otherwise the run.
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
       std::string name = r.run_name.str();
       if (const auto cut = name.find("/manual_time"); cut != std::string::npos) name.erase(cut);
       runs_[name] = r;
