@@ -248,9 +248,10 @@ class TerminalDisplay : public Display {
     WriteAll(STDOUT_FILENO, out.data(), out.size());
   }
 
-  void Finish(const Screen& screen) {
+  // The last frame, with the bells rung since the frame before it.
+  void Finish(const Screen& screen, int bells) {
     std::string out;
-    renderer_.Render(screen, 0, out);
+    renderer_.Render(screen, bells, out);
     renderer_.Leave(screen, out);
     WriteAll(STDOUT_FILENO, out.data(), out.size());
   }
@@ -341,8 +342,9 @@ PlatformConsole::~PlatformConsole() { Finish(); }
 void PlatformConsole::Finish() {
   if (finished_) return;
   finished_ = true;
-  const Screen& screen = console_->screen();
-  if (parts_->terminal) parts_->terminal->Finish(screen);
+  Screen& screen = console_->screen();
+  const int bells = screen.TakeBells();
+  if (parts_->terminal) parts_->terminal->Finish(screen, bells);
   if (parts_->text) TextDisplay::Finish(screen);
   if (g_raw) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);

@@ -31,6 +31,18 @@ TEST(EndToEnd, AMissingSettingsFileLeavesItsMessageOnRow25AndEndsWithZero) {
   EXPECT_TRUE(data.Names().empty());
 }
 
+TEST(EndToEnd, TheBellOfTheMissingSettingsMessageReachesTheTerminal) {
+  // The message rings and the run ends within the same frame.
+  for (int run_number = 0; run_number < 3; ++run_number) {
+    TempDir data;
+    TmuxRun run(data.path(), {.args = "S", .record = true});
+    ASSERT_EQ(run.WaitExit(), 0);
+    const std::string raw = run.Raw();
+    EXPECT_NE(raw.find("Q-D-RATE.DAT is missing..."), std::string::npos);
+    EXPECT_NE(raw.find('\a'), std::string::npos) << run_number;
+  }
+}
+
 TEST(EndToEnd, ABlankModeClearsTheScreenAndEndsWithZero) {
   TempDir data;
   SettingsFile{}.WriteTo(data);
