@@ -155,6 +155,23 @@ class TtyKeyboard : public ProcessKeyboard {
     }
   }
 
+  // Bytes that arrive during a pause are taken in as they come, so the Esc
+  // delay counts from their arrival: an Esc pressed during the pause is the
+  // Esc key at the next look, and sequences still arrive whole.
+  void Sleep(int ms) override {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || g_break || BreakPending()) return;
+      // With nowhere to put more bytes, or no more to come, only time passes.
+      if (len_ == buf_.size() || Ended()) {
+        SleepMs(static_cast<int>(left));
+        return;
+      }
+      if (WaitForInput(static_cast<int>(left))) Poll();
+    }
+  }
+
  private:
   using Clock = std::chrono::steady_clock;
 
