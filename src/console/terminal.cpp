@@ -10,7 +10,9 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "console/ansi_renderer.h"
 #include "console/cp437.h"
@@ -26,7 +28,7 @@ volatile sig_atomic_t g_resized = 0;
 bool g_raw = false;
 termios g_saved{};
 termios g_raw_mode{};
-constexpr char kRestore[] = "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+std::string_view g_reset = AnsiRenderer::ResetCodes(CursorCodes::kDecscusr);  // chosen by Start
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -40,7 +42,10 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 
 void RestoreTerminalFromSignal() {
   if (g_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
-  if (isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, kRestore, sizeof kRestore - 1);
+  if (isatty(STDOUT_FILENO)) {
+    WriteAll(STDOUT_FILENO, g_reset.data(), g_reset.size());
+    WriteAll(STDOUT_FILENO, "\r\n", 2);
+  }
 }
 
 void OnInterrupt(int) { g_break = 1; }
@@ -255,6 +260,8 @@ class PipeKeyboard : public ProcessKeyboard {
 // Draws the model at the terminal's top-left.
 class TerminalDisplay : public Display {
  public:
+  explicit TerminalDisplay(CursorCodes codes) : renderer_(codes) {}
+
   void Show(const Screen& screen, int bells) override {
     if (g_resized) {
       g_resized = 0;
@@ -337,7 +344,10 @@ std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error) {
   }
   Display* display = nullptr;
   if (isatty(STDOUT_FILENO)) {
-    parts->terminal = std::make_unique<TerminalDisplay>();
+    const char* term = std::getenv("TERM");
+    const CursorCodes codes = CursorCodesFor(term == nullptr ? "" : term);
+    g_reset = AnsiRenderer::ResetCodes(codes);
+    parts->terminal = std::make_unique<TerminalDisplay>(codes);
     display = parts->terminal.get();
   } else {
     parts->text = std::make_unique<TextDisplay>();
