@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -306,15 +307,23 @@ std::optional<std::uint64_t> Dos::FreeSpace(char drive) const {
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
-std::string Dos::MachineIdentity() const {
+Workstation Dos::ThisWorkstation() const {
+  Workstation w;
   for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
     std::ifstream in(file);
-    std::string id;
-    if (in >> id && !id.empty()) return id;
+    if (in >> w.machine && !w.machine.empty()) break;
   }
-  char host[256] = {};
-  if (gethostname(host, sizeof host - 1) == 0) return host;
-  return "korvex";
+  std::array<char, 256> host{};
+  if (gethostname(host.data(), host.size() - 1) == 0) w.host = host.data();
+  const uid_t uid = getuid();
+  std::array<char, 4096> buf{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr && found->pw_name != nullptr)
+    w.user = found->pw_name;
+  else
+    w.user = std::to_string(uid);
+  return w;
 }
 
 }  // namespace korvex::dos

@@ -47,6 +47,15 @@ struct Date {
   int day = 0;
 };
 
+// What tells one workstation from another on Linux, where one machine image
+// may be copied to many machines and one host may serve many users, each of
+// them running the program at once.
+struct Workstation {
+  std::string machine;  // /etc/machine-id; empty when there is none
+  std::string host;     // the host name
+  std::string user;     // the user's login name, or the user id
+};
+
 // The access and sharing mode of record files: 2 is read/write with
 // compatibility sharing, 42h read/write deny-none. Linux has no DOS sharing
 // modes; the value is kept so the program's switch is visible.
@@ -99,9 +108,9 @@ class Dos {
   // Free bytes of the drive's directory (0 is the current directory);
   // nothing for an invalid or unmapped drive.
   std::optional<std::uint64_t> FreeSpace(char drive = 0) const;
-  // A text that is the same for every run on this machine and differs
-  // between machines.
-  std::string MachineIdentity() const;
+  // Who runs the program where: the machine's identity, its host name and
+  // the user's name.
+  Workstation ThisWorkstation() const;
 
   // Seams for tests.
   void SetToday(std::optional<Date> date) { today_ = date; }

@@ -101,12 +101,15 @@ void ReleaseLock(SessionState& s, std::string_view code) {
   s.locks.LockBusy = false;
 }
 
-std::string DefaultInitials(std::string_view machine_identity) {
-  // FNV-1a of the identity, written as five letters and digits.
+std::string DefaultInitials(const dos::Workstation& workstation) {
+  // FNV-1a of the three parts, each ended by a line end so that no two
+  // different triples give the same text, written as five letters and digits.
   std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (char c : machine_identity) {
-    h ^= static_cast<std::uint8_t>(c);
-    h *= 0x100000001b3ULL;
+  for (const std::string* part : {&workstation.machine, &workstation.host, &workstation.user}) {
+    for (char c : *part + '\n') {
+      h ^= static_cast<std::uint8_t>(c);
+      h *= 0x100000001b3ULL;
+    }
   }
   static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string out;

@@ -22,8 +22,9 @@ void ReleaseLock(SessionState& s, std::string_view code);
 // Creates name when it does not exist yet; handle is then its open handle.
 bool CreateNewFile(SessionState& s, std::string_view name, int& handle);
 
-// Initials that are the same for every run on one machine and differ between
-// machines, derived from the machine's identity.
-std::string DefaultInitials(std::string_view machine_identity);
+// Initials that are the same for every run of one user on one machine and
+// differ between workstations, derived from the machine's identity, its host
+// name and the user's name together.
+std::string DefaultInitials(const dos::Workstation& workstation);
 
 }  // namespace korvex

@@ -123,9 +123,14 @@ TEST_F(DosTest, TodayAndFreeSpaceCanBeSetAndAreRealOtherwise) {
   EXPECT_FALSE(dos.FreeSpace('#').has_value());
 }
 
-TEST_F(DosTest, MachineIdentityIsStable) {
-  EXPECT_FALSE(dos.MachineIdentity().empty());
-  EXPECT_EQ(dos.MachineIdentity(), Dos().MachineIdentity());
+TEST_F(DosTest, TheWorkstationIsStable) {
+  const Workstation w = dos.ThisWorkstation();
+  EXPECT_FALSE(w.host.empty());
+  EXPECT_FALSE(w.user.empty());
+  const Workstation again = Dos().ThisWorkstation();
+  EXPECT_EQ(w.machine, again.machine);
+  EXPECT_EQ(w.host, again.host);
+  EXPECT_EQ(w.user, again.user);
 }
 
 }  // namespace

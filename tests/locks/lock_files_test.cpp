@@ -148,13 +148,23 @@ TEST_F(LockTest, CodesAndNames) {
   EXPECT_FALSE(CreateNewFile(t.s, "C:M--PRJCT.QDF", h));
 }
 
-TEST(DefaultInitials, AreStablePerMachineAndDifferBetweenMachines) {
-  const std::string a = DefaultInitials("4c4c4544-0044-3010-8039-b4c04f4a4e32");
+TEST(DefaultInitials, AreStablePerWorkstationAndDifferInEachPart) {
+  const dos::Workstation w{"4c4c4544004430108039b4c04f4a4e32", "office-7", "jdoe"};
+  const std::string a = DefaultInitials(w);
   EXPECT_EQ(a.size(), 5u);
-  EXPECT_EQ(a, DefaultInitials("4c4c4544-0044-3010-8039-b4c04f4a4e32"));
-  EXPECT_NE(a, DefaultInitials("4c4c4544-0044-3010-8039-b4c04f4a4e33"));
-  EXPECT_NE(DefaultInitials("alpha"), DefaultInitials("beta"));
+  EXPECT_EQ(a, DefaultInitials(w));
   for (char c : a) EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << c;
+  // One image copied to two machines, two hosts, two users of one host, and
+  // parts that only differ in where one ends and the next begins.
+  const dos::Workstation others[] = {
+      {"4c4c4544004430108039b4c04f4a4e33", "office-7", "jdoe"},
+      {"4c4c4544004430108039b4c04f4a4e32", "office-8", "jdoe"},
+      {"4c4c4544004430108039b4c04f4a4e32", "office-7", "asmith"},
+      {"4c4c4544004430108039b4c04f4a4e32", "office-7j", "doe"},
+      {"", "office-7", "jdoe"},
+  };
+  for (const dos::Workstation& o : others)
+    EXPECT_NE(DefaultInitials(o), a) << o.machine << " " << o.host << " " << o.user;
 }
 
 // The job lock around the run's job.
