@@ -19,6 +19,7 @@ IoResult RecordFile::Create(std::size_t record_size) {
   if (handle_ >= 0) Close();
   record_size_ = record_size;
   position_ = 0;
+  dos_->NoteDataChanged();
   return dos_->Create(name_.view(), handle_);
 }
 
@@ -45,6 +46,7 @@ IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
   if (handle_ < 0) return dos::kFileNotOpen;
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
   std::size_t put = 0;
+  dos_->NoteDataChanged();
   const IoResult r =
       dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
   if (r != dos::kOk) return r;
@@ -77,11 +79,13 @@ IoResult RecordFile::Flush() {
 
 IoResult RecordFile::Erase() {
   if (handle_ >= 0) return dos::kAccessDenied;
+  dos_->NoteDataChanged();
   return dos_->Delete(name_.view());
 }
 
 IoResult RecordFile::Rename(std::string_view new_name) {
   if (handle_ >= 0) return dos::kAccessDenied;
+  dos_->NoteDataChanged();
   const IoResult r = dos_->Rename(name_.view(), new_name);
   if (r == dos::kOk) name_ = new_name;
   return r;

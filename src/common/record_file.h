@@ -1,7 +1,9 @@
 // RecordFile: a file of fixed-size records addressed by a 0-based record
 // number. Every operation returns an I/O result, 0 for success or a DOS error
 // number; pass it to Check() where a failure must stop the program. Record n
-// can be read exactly when 0 <= n < file size / record size.
+// can be read exactly when 0 <= n < file size / record size. Record files are
+// the data files: creating, writing, erasing or renaming one notes in the
+// Dos that a data file has been changed.
 #pragma once
 
 #include <cstddef>

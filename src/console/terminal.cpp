@@ -25,6 +25,7 @@ namespace {
 // this is the one place with file-level state; it is set up once by Start.
 volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resized = 0;
+void (*volatile g_on_termination)() = nullptr;
 bool g_raw = false;
 termios g_saved{};
 termios g_raw_mode{};
@@ -54,6 +55,8 @@ void OnResize(int) { g_resized = 1; }
 void OnFatal(int sig) {
   const int saved_errno = errno;
   RestoreTerminalFromSignal();
+  // Asked to end, or the terminal hung up; not a crash.
+  if ((sig == SIGTERM || sig == SIGHUP) && g_on_termination != nullptr) g_on_termination();
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -103,6 +106,7 @@ void InstallSignals() {
 void ResetSignals() {
   for (int sig : {SIGINT, SIGWINCH, SIGTSTP}) signal(sig, SIG_DFL);
   for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+  g_on_termination = nullptr;
 }
 
 // Waits up to timeout_ms (-1: no limit) for standard input; false on a
@@ -365,6 +369,8 @@ PlatformConsole::PlatformConsole(std::unique_ptr<Parts> parts) : parts_(std::mov
 }
 
 PlatformConsole::~PlatformConsole() { Finish(); }
+
+void PlatformConsole::OnTermination(void (*hook)()) { g_on_termination = hook; }
 
 void PlatformConsole::Finish() {
   if (finished_) return;

@@ -144,6 +144,30 @@ Dos::Resolved Dos::Resolve(std::string_view name) const {
   return r;
 }
 
+std::string Dos::HostPath(std::string_view name) const {
+  const Resolved r = Resolve(name);
+  std::string path = r.path;
+  if (path.empty()) {
+    if (r.error == kInvalidDrive) return {};
+    // A directory on the way is missing: the name as it stands below the drive's directory.
+    std::string dir = current_dir_;
+    if (name.size() >= 2 && name[1] == ':') {
+      dir = DriveDirectory(name[0]);
+      name.remove_prefix(2);
+    }
+    std::string rest(name);
+    for (char& c : rest)
+      if (c == '\\') c = '/';
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    path = Join(dir, rest);
+  }
+  while (path.starts_with("./")) path.erase(0, 2);
+  if (path.starts_with("/")) return path;
+  std::array<char, 4096> cwd{};
+  if (getcwd(cwd.data(), cwd.size()) == nullptr) return path;
+  return Join(cwd.data(), path);
+}
+
 bool Dos::Faulted(IoResult& error) {
   if (fault_countdown_ > 0 && --fault_countdown_ == 0) {
     error = fault_error_;

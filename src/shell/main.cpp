@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvex: %s\n", error.c_str());
     return 1;
   }
+  // A termination signal gives back a lock that guards nothing yet.
+  dos.ServeSignals();
+  platform->OnTermination(&dos::ReleaseLockAtSignal);
   SessionState s(dos, platform->console());
   s.locks.UserInitials = initials;
   int code = 0;

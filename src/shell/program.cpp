@@ -24,11 +24,17 @@ void ProgramEntry(SessionState& s, char mode_letter) {
     throw RunTimeStop{dos::kOutOfMemory, SourcePlace::current()};
   }
   s.shell.ModeLetter = mode_letter;
-  StartSession(s);
-  s.shell.ContextCode = 1;
-  BuildFileNames(s);
-  s.con.SetWindow(1, 1, 80, 25);
-  RunSelectedJob(s);
+  try {
+    StartSession(s);
+    s.shell.ContextCode = 1;
+    BuildFileNames(s);
+    s.con.SetWindow(1, 1, 80, 25);
+    RunSelectedJob(s);
+  } catch (const ProgramEnd&) {
+    // Ctrl+Break or the end of piped keys. A run-time stop keeps the lock.
+    ReleaseLockOnEarlyEnd(s, kJobLock);
+    throw;
+  }
   s.shell.Tables.reset();
   s.con.MoveCursor(1, 1);
   NormalColours(s);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "console/program_end.h"
 #include "shell/program.h"
 #include "support/session.h"
 
@@ -165,6 +166,80 @@ TEST(DefaultInitials, AreStablePerWorkstationAndDifferInEachPart) {
   };
   for (const dos::Workstation& o : others)
     EXPECT_NE(DefaultInitials(o), a) << o.machine << " " << o.host << " " << o.user;
+}
+
+TEST_F(LockTest, ALockBrokenAndRetakenByAnotherIsNotDeletedByTheRelease) {
+  TakeLock(t.s, "TX");
+  ASSERT_FALSE(t.s.locks.LockBusy);
+  // Another workstation pressed Ctrl+F and took the lock.
+  std::filesystem::remove(t.dir.File("TX.LOK"));
+  t.dir.Write("TX.LOK", "ABC");
+  ReleaseLock(t.s, "TX");
+  EXPECT_EQ(LockFile(), Bytes({'A', 'B', 'C'}));
+  EXPECT_TRUE(t.s.locks.LockOwner.empty());
+}
+
+// A run that ends early, by Ctrl+Break or by the end of piped keys, while it
+// holds the lock: the lock goes with it unless a data file has been changed.
+TEST(EarlyEnd, ReleasesTheLockUntilADataFileHasBeenChanged) {
+  struct Case {
+    const char* what;
+    void (*work)(RecordFile& file);
+    bool stays;
+  };
+  const Case cases[] = {
+      {"nothing", [](RecordFile&) {}, false},
+      {"a record read",
+       [](RecordFile& f) {
+         Bytes rec(3);
+         ASSERT_EQ(f.Open(3), dos::kOk);
+         ASSERT_EQ(f.Read(rec), dos::kOk);
+         f.Close();
+       },
+       false},
+      {"a record written",
+       [](RecordFile& f) {
+         Bytes rec(3);
+         ASSERT_EQ(f.Open(3), dos::kOk);
+         ASSERT_EQ(f.Read(rec), dos::kOk);
+         ASSERT_EQ(f.Seek(0), dos::kOk);
+         ASSERT_EQ(f.Write(rec), dos::kOk);
+         f.Close();
+       },
+       true},
+      {"a file created",
+       [](RecordFile& f) {
+         f.Bind("C:CLNT.$$$");
+         ASSERT_EQ(f.Create(3), dos::kOk);
+         f.Close();
+       },
+       true},
+      {"a file renamed", [](RecordFile& f) { ASSERT_EQ(f.Rename("C:E.OLD"), dos::kOk); }, true},
+      {"a file erased", [](RecordFile& f) { ASSERT_EQ(f.Erase(), dos::kOk); }, true},
+  };
+  for (const Case& c : cases) {
+    for (const bool by_break : {true, false}) {
+      test::TestSession t;
+      t.s.settings.MultiUser = true;
+      t.s.settings.LockDrive = 'C';
+      t.s.locks.UserInitials = "JD";
+      t.dir.Write("E.QDF", Bytes{1, 2, 3, 4, 5, 6});
+      if (by_break) t.keys.Break(100);  // else the keys end at the first wait
+      TakeLock(t.s, "TX");
+      ASSERT_TRUE(t.dir.Exists("TX.LOK"));
+      RecordFile file(t.dos);
+      file.Bind("C:E.QDF");
+      c.work(file);
+      try {
+        t.con.ReadKeyCode();
+        ADD_FAILURE() << "no end";
+      } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.exit_code, 255);
+        ReleaseLockOnEarlyEnd(t.s, "TX");
+      }
+      EXPECT_EQ(t.dir.Exists("TX.LOK"), c.stays) << c.what << (by_break ? ", Ctrl+Break" : ", end of keys");
+    }
+  }
 }
 
 // The job lock around the run's job.
