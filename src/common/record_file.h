@@ -3,7 +3,8 @@
 // number; pass it to Check() where a failure must stop the program. Record n
 // can be read exactly when 0 <= n < file size / record size. Record files are
 // the data files: creating, writing, erasing or renaming one notes in the
-// Dos that a data file has been changed.
+// Dos that a data file has been changed, and every failure is noted there
+// with the operation and the file's name.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,8 @@ class RecordFile {
   IoResult Rename(std::string_view new_name);
 
  private:
+  IoResult Noted(const char* operation, IoResult result);
+
   dos::Dos* dos_;
   FixedText<80> name_;
   int handle_ = -1;

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,26 @@ IoResult FromErrno(int error) {
     case ENOSPC:
     case EDQUOT: return kDiskWriteError;
     default: return kGeneralFailure;
+  }
+}
+
+std::string ErrorText(IoResult error) {
+  switch (error) {
+    case kFileNotFound: return "file not found";
+    case kPathNotFound: return "path not found";
+    case kTooManyOpenFiles: return "too many open files";
+    case kAccessDenied: return "access denied";
+    case kInvalidHandle: return "invalid file handle";
+    case 8: return "not enough memory";
+    case kInvalidDrive: return "invalid drive";
+    case kNotSameDevice: return "not the same drive";
+    case kGeneralFailure: return "general failure";
+    case kFileExists: return "file exists";
+    case kDiskReadError: return "short read (fewer bytes than a record)";
+    case kDiskWriteError: return "disk full (fewer bytes written than a record)";
+    case kFileNotOpen: return "file not open";
+    case kOutOfMemory: return "out of memory";
+    default: return "error " + std::to_string(error);
   }
 }
 
@@ -166,6 +187,14 @@ std::string Dos::HostPath(std::string_view name) const {
   std::array<char, 4096> cwd{};
   if (getcwd(cwd.data(), cwd.size()) == nullptr) return path;
   return Join(cwd.data(), path);
+}
+
+void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error) {
+  failure_.operation = operation;
+  failure_.error = error;
+  const std::size_t n = std::min(name.size(), failure_.name.size() - 1);
+  std::copy_n(name.data(), n, failure_.name.data());
+  failure_.name[n] = '\0';
 }
 
 bool Dos::Faulted(IoResult& error) {

@@ -34,6 +34,8 @@ inline constexpr IoResult kOutOfMemory = 203;
 
 // The one table from errno values to DOS error numbers.
 IoResult FromErrno(int error);
+// What a DOS error number means, in a few words ("file not open").
+std::string ErrorText(IoResult error);
 
 // True when path names an existing directory.
 bool DirectoryExists(const std::string& path);
@@ -142,6 +144,17 @@ class Dos {
   void NoteDataChanged();
   bool DataChanged() const { return data_changed_; }
 
+  // The last file operation that failed, for the line that names it after
+  // a run-time stop. RecordFile notes each of its failures with the file's
+  // DOS name; no allocation, since it may happen at any point of a job.
+  struct Failure {
+    const char* operation = "";   // "open", "read", "write" ...
+    std::array<char, 81> name{};  // the DOS name, zero-ended
+    IoResult error = kOk;
+  };
+  void NoteFailure(const char* operation, std::string_view name, IoResult error);
+  const Failure& LastFailure() const { return failure_; }
+
   std::uint8_t FileMode() const { return file_mode_; }
   void SetFileMode(std::uint8_t mode) { file_mode_ = mode; }
 
@@ -175,6 +188,7 @@ class Dos {
   std::optional<std::uint64_t> free_space_;
   int fault_countdown_ = 0;
   IoResult fault_error_ = kOk;
+  Failure failure_;
   int held_handle_ = -1;
   std::string held_name_;
   bool data_changed_ = false;

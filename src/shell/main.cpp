@@ -62,10 +62,12 @@ int main(int argc, char** argv) {
   SessionState s(dos, platform->console());
   s.locks.UserInitials = initials;
   int code = 0;
+  std::string stop_line;
   try {
     ProgramEntry(s, cl.ModeLetter);
   } catch (const RunTimeStop& stop) {
     code = stop.code;
+    stop_line = StopLine(dos, stop);
     try {
       s.con.Write(stop.Message() + "\r\n");
     } catch (const ProgramEnd&) {
@@ -75,5 +77,6 @@ int main(int argc, char** argv) {
     code = end.exit_code;
   }
   platform->Finish();
+  if (!stop_line.empty()) std::fprintf(stderr, "%s\n", stop_line.c_str());
   return code;
 }

@@ -78,4 +78,16 @@ void RunSelectedJob(SessionState& s) {
   ReleaseLock(s, kJobLock);
 }
 
+std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {
+  const dos::Dos::Failure& f = dos.LastFailure();
+  const std::string what = dos::ErrorText(static_cast<IoResult>(stop.code));
+  const std::string_view name = f.name.data();
+  if (f.error != stop.code || name.empty())
+    return "korvex: Runtime error " + std::to_string(stop.code) + " at " + stop.Place() + ": " + what;
+  const std::string path = dos.HostPath(name);
+  std::string line = "korvex: " + std::string(name);
+  if (!path.empty()) line += " (" + path + ")";
+  return line + ": " + f.operation + ": " + what;
+}
+
 }  // namespace korvex
