@@ -82,17 +82,21 @@ void MultiUser(SessionState& s) {
   s.locks.UserInitials = "JD";
 }
 
-// Another run of this workstation: takes the lock, says so, and releases it
-// when told to.
-void HoldingRun(const std::string& dir, const Child& me) {
-  dos::Dos dos(dir);
+// Another run of this workstation, on the same directory, with no keys.
+struct OtherRun {
+  explicit OtherRun(const std::string& dir) : dos(dir) { MultiUser(s); }
+  dos::Dos dos;
   console::ScriptedKeyboard keys;
-  console::Console con(keys);
-  SessionState s(dos, con);
-  MultiUser(s);
-  TakeLock(s, "TX");
-  me.Tell(s.locks.LockBusy ? 'b' : 'h');
-  if (me.Heard() == 'r') ReleaseLock(s, "TX");
+  console::Console con{keys};
+  SessionState s{dos, con};
+};
+
+// Takes the lock, says so, and releases it when told to.
+void HoldingRun(const std::string& dir, const Child& me) {
+  OtherRun run(dir);
+  TakeLock(run.s, "TX");
+  me.Tell(run.s.locks.LockBusy ? 'b' : 'h');
+  if (me.Heard() == 'r') ReleaseLock(run.s, "TX");
 }
 
 TEST(LockProcesses, ALiveRunWithTheSameInitialsIsWaitedForLikeAnyOtherHolder) {
@@ -138,13 +142,9 @@ TEST(LockProcesses, ALockFileOfTheseInitialsThatNoLiveRunHoldsIsTakenAtOnce) {
   EXPECT_EQ(t.con.screen().TakeBells(), 0);
   // Now this run's: another run of these initials waits for it.
   Child next([&](const Child& me) {
-    dos::Dos dos(t.dir.path());
-    console::ScriptedKeyboard keys;
-    console::Console con(keys);
-    SessionState s(dos, con);
-    MultiUser(s);
-    TryLock(s, "TX");
-    me.Tell(s.locks.LockBusy ? 'b' : 'h');
+    OtherRun run(t.dir.path());
+    TryLock(run.s, "TX");
+    me.Tell(run.s.locks.LockBusy ? 'b' : 'h');
   });
   EXPECT_EQ(next.Receive(), 'b');
   ReleaseLock(t.s, "TX");
