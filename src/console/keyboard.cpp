@@ -47,6 +47,7 @@ void ScriptedKeyboard::Poll() {
 }
 
 void ScriptedKeyboard::Wait() {
+  if (on_wait) on_wait();
   Poll();
   if (HasKey() || Ended()) return;
   now_ms_ = std::max(now_ms_, items_[next_].at_ms);

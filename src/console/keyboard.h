@@ -67,6 +67,8 @@ class ScriptedKeyboard : public Keyboard {
   int Sleeps() const { return sleeps_; }
   // Runs after every Sleep, with the new time; tests change files there.
   std::function<void(int now_ms)> on_sleep;
+  // Runs whenever the program waits for a key; tests look at files there.
+  std::function<void()> on_wait;
 
  private:
   struct Item {
