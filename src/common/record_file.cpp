@@ -22,6 +22,13 @@ IoResult RecordFile::Create(std::size_t record_size) {
   return dos_->Create(name_.view(), handle_);
 }
 
+IoResult RecordFile::CreateBeside(std::string_view file, std::size_t record_size) {
+  if (handle_ >= 0) Close();
+  record_size_ = record_size;
+  position_ = 0;
+  return dos_->CreateBeside(file, name_.view(), handle_);
+}
+
 IoResult RecordFile::Seek(std::int32_t record) {
   if (handle_ < 0) return dos::kFileNotOpen;
   if (record < 0) return dos::kDiskReadError;

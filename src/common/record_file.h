@@ -29,6 +29,9 @@ class RecordFile {
 
   IoResult Open(std::size_t record_size);    // existing file, read and write; never creates
   IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
+  // Like Create, but the file is made beside file, where it can replace that
+  // file in one step (Dos::CreateBeside); only the bound name's last part counts.
+  IoResult CreateBeside(std::string_view file, std::size_t record_size);
   IoResult Seek(std::int32_t record);
   IoResult Read(std::span<std::uint8_t> record);  // one whole record at the position
   IoResult Write(std::span<const std::uint8_t> record);
