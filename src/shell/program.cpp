@@ -3,6 +3,7 @@
 #include <new>
 #include <string_view>
 
+#include "clients/reorganize.h"
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
@@ -69,6 +70,7 @@ void RunSelectedJob(SessionState& s) {
   // Given up with Esc: no job, and the lock that is not ours stays.
   if (s.locks.LockBusy) return;
   // The jobs of the three letters are added here as they are built.
+  if (mode == 'C') ReorganizeClientList(s);
   ReleaseLock(s, kJobLock);
 }
 
