@@ -93,9 +93,7 @@ TEST(ModeC, AnUnreadableRecordBecomesAMangledRecordSortedUnderTheAtSign) {
   EXPECT_FALSE(t.dos.FaultArmed());
 
   ClientList mangled = list;
-  ClientRecord replaced{};
-  MakeReplacedClientRecord(replaced);
-  mangled.records[2] = Bytes(replaced.begin(), replaced.end());
+  mangled.records[2] = test::ReplacedRecordBytes();
   const Order sorted = {2, 4, 3, 1, 0};  // the at sign goes before every letter
   EXPECT_EQ(f.dir.Read(kClientFile), mangled.File(sorted));
   EXPECT_EQ(f.dir.Read(kClientIndexFile), mangled.Index(sorted));

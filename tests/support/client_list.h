@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,20 @@ inline std::vector<Bytes> RecordsOfFile(const Bytes& file) {
     out.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at),
                      file.begin() + static_cast<std::ptrdiff_t>(at + kClientRecordSize));
   return out;
+}
+
+// Every file of a folder by name.
+inline std::map<std::string, Bytes> FilesOf(const TempDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const std::string& name : dir.Names()) files[name] = dir.Read(name);
+  return files;
+}
+
+// The client record that takes the place of an unreadable one.
+inline Bytes ReplacedRecordBytes() {
+  ClientRecord r{};
+  MakeReplacedClientRecord(r);
+  return Bytes(r.begin(), r.end());
 }
 
 // A session over a data folder with a settings file: the real DOS layer, the
