@@ -5,7 +5,7 @@ ASAN  ?= build-asan
 FUZZ  ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all test clean install package fuzz
+.PHONY: all test bench clean install package fuzz
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -16,6 +16,13 @@ test: all
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+# The benchmarks of bench/ on an optimised build; BENCH_ARGS go to Google
+# Benchmark (for example BENCH_ARGS=--benchmark_filter=S/typical).
+BENCH_ARGS ?=
+bench: all
+	@test -x $(BUILD)/korvex_bench || { echo "make bench needs Google Benchmark: apt-get install libbenchmark-dev" >&2; exit 1; }
+	$(BUILD)/korvex_bench $(BENCH_ARGS)
 
 # PREFIX (default /usr/local) and DESTDIR are honoured as usual.
 PREFIX ?= /usr/local

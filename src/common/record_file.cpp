@@ -12,6 +12,7 @@ IoResult RecordFile::Open(std::size_t record_size) {
   if (handle_ >= 0) Close();
   record_size_ = record_size;
   position_ = 0;
+  records_ = -1;
   return dos_->OpenExisting(name_.view(), true, handle_);
 }
 
@@ -19,14 +20,19 @@ IoResult RecordFile::Create(std::size_t record_size) {
   if (handle_ >= 0) Close();
   record_size_ = record_size;
   position_ = 0;
-  return dos_->Create(name_.view(), handle_);
+  return Created(dos_->Create(name_.view(), handle_));
 }
 
 IoResult RecordFile::CreateBeside(std::string_view file, std::size_t record_size) {
   if (handle_ >= 0) Close();
   record_size_ = record_size;
   position_ = 0;
-  return dos_->CreateBeside(file, name_.view(), handle_);
+  return Created(dos_->CreateBeside(file, name_.view(), handle_));
+}
+
+IoResult RecordFile::Created(IoResult result) {
+  records_ = result == dos::kOk ? 0 : -1;
+  return result;
 }
 
 IoResult RecordFile::Seek(std::int32_t record) {
@@ -54,19 +60,25 @@ IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
   std::size_t put = 0;
   const IoResult r =
       dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
-  if (r != dos::kOk) return r;
-  if (put < record_size_) return dos::kDiskWriteError;
+  if (r != dos::kOk || put < record_size_) {
+    records_ = -1;  // a part of the record may have reached the file
+    return r != dos::kOk ? r : dos::kDiskWriteError;
+  }
   ++position_;
+  if (records_ >= 0 && position_ > records_) records_ = position_;
   return dos::kOk;
 }
 
 IoResult RecordFile::Size(std::int32_t& records) {
   records = 0;
   if (handle_ < 0) return dos::kFileNotOpen;
-  std::int64_t bytes = 0;
-  const IoResult r = dos_->SizeOf(handle_, bytes);
-  if (r != dos::kOk) return r;
-  records = static_cast<std::int32_t>(bytes / static_cast<std::int64_t>(record_size_));
+  if (records_ < 0) {
+    std::int64_t bytes = 0;
+    const IoResult r = dos_->SizeOf(handle_, bytes);
+    if (r != dos::kOk) return r;
+    records_ = bytes / static_cast<std::int64_t>(record_size_);
+  }
+  records = static_cast<std::int32_t>(records_);
   return dos::kOk;
 }
 
@@ -74,6 +86,7 @@ IoResult RecordFile::Close() {
   if (handle_ < 0) return dos::kFileNotOpen;
   const int h = handle_;
   handle_ = -1;
+  records_ = -1;
   return dos_->Close(h);
 }
 

@@ -1,7 +1,11 @@
 // RecordFile: a file of fixed-size records addressed by a 0-based record
 // number. Every operation returns an I/O result, 0 for success or a DOS error
 // number; pass it to Check() where a failure must stop the program. Record n
-// can be read exactly when 0 <= n < file size / record size.
+// can be read exactly when 0 <= n < file size / record size. No record is
+// cached: every read and write is one call to the file at once. The number
+// of records is asked of the system once and then kept up to date by this
+// file's own writes, since no one else changes a job's files while it holds
+// the job lock.
 #pragma once
 
 #include <cstddef>
@@ -42,11 +46,14 @@ class RecordFile {
   IoResult Rename(std::string_view new_name);
 
  private:
+  IoResult Created(IoResult result);  // a new file holds no record
+
   dos::Dos* dos_;
   FixedText<80> name_;
   int handle_ = -1;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records
+  std::int64_t records_ = -1;  // whole records in the file; -1 until known
 };
 
 }  // namespace korvex

@@ -113,6 +113,11 @@ struct SessionState {
     std::int16_t TodayNumber = 0;
   } dates;
 
+  // Schedule and Log databases: which one is current.
+  struct {
+    bool LogMode = false;
+  } schedule;
+
   // Lock files.
   struct {
     FixedText<5> UserInitials;

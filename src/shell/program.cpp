@@ -7,6 +7,7 @@
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
+#include "schedule/reindex.h"
 #include "shell/settings.h"
 #include "ui/status_line.h"
 
@@ -69,7 +70,9 @@ void RunSelectedJob(SessionState& s) {
   if (mode == 'C' || mode == 'N' || mode == 'S') TakeLock(s, kJobLock);
   // Given up with Esc: no job, and the lock that is not ours stays.
   if (s.locks.LockBusy) return;
-  // The jobs of the three letters are added here as they are built.
+  // The jobs of the three letters are added here as they are built. A
+  // run-time stop leaves the lock held: it guards half-repaired files.
+  if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'C') ReorganizeClientList(s);
   ReleaseLock(s, kJobLock);
 }

@@ -86,9 +86,9 @@ TEST(ModeC, AnUnreadableRecordBecomesAMangledRecordSortedUnderTheAtSign) {
   t.s.settings.DataDrive = 'C';
   BuildFileNames(t.s);
   t.s.shell.Tables = std::make_unique<WorkTables>();
-  // The index pass opens and reads the index, opens the client file, and then
-  // asks for the count and reads, record by record: record 3 is the 11th.
-  t.dos.InjectFault(5 + 2 * 3, 31);
+  // The index pass opens and reads the index, opens the client file, asks
+  // for its size once and reads record by record: record 3 is the 8th.
+  t.dos.InjectFault(5 + 3, 31);
   ReorganizeClientList(t.s);
   EXPECT_FALSE(t.dos.FaultArmed());
 

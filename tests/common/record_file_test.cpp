@@ -120,6 +120,39 @@ TEST_F(RecordFileTest, AnInjectedFaultFailsThatOperationOnly) {
   EXPECT_EQ(f.Read(rec), dos::kOk);
 }
 
+// The count is asked of the system once; after that the file's own writes
+// keep it, so asking again makes no file operation (the armed fault stays
+// unmet). A failed query is asked again next time.
+TEST_F(RecordFileTest, TheRecordCountIsAskedOnceAndFollowsTheFilesOwnWrites) {
+  dir.Write("N.QDF", Bytes(10, 1));  // two records of 4 and a torn third
+  RecordFile f(dos);
+  f.Bind("C:N.QDF");
+  ASSERT_EQ(f.Open(4), dos::kOk);
+  std::int32_t n = -1;
+  dos.InjectFault(1, dos::kAccessDenied);
+  EXPECT_EQ(f.Size(n), dos::kAccessDenied);
+  EXPECT_EQ(f.Size(n), dos::kOk);
+  EXPECT_EQ(n, 2);
+  dos.InjectFault(2, dos::kAccessDenied);  // only the write below reaches the system
+  ASSERT_EQ(f.Seek(2), dos::kOk);
+  ASSERT_EQ(f.Write(Bytes(4, 7)), dos::kOk);  // over the torn record
+  ASSERT_EQ(f.Size(n), dos::kOk);
+  EXPECT_EQ(n, 3);
+  ASSERT_EQ(f.Seek(5), dos::kOk);
+  ASSERT_EQ(f.Write(Bytes(4, 8)), dos::kAccessDenied);  // unknown again after a failed write
+  ASSERT_EQ(f.Write(Bytes(4, 8)), dos::kOk);
+  ASSERT_EQ(f.Seek(1), dos::kOk);
+  ASSERT_EQ(f.Write(Bytes(4, 9)), dos::kOk);
+  ASSERT_EQ(f.Size(n), dos::kOk);
+  EXPECT_EQ(n, 6);
+  EXPECT_EQ(dir.Read("N.QDF").size(), 24u);
+  // Reopened, the count is asked anew.
+  dir.Write("N.QDF", Bytes(4, 1));
+  ASSERT_EQ(f.Open(4), dos::kOk);
+  ASSERT_EQ(f.Size(n), dos::kOk);
+  EXPECT_EQ(n, 1);
+}
+
 TEST(RunTimeStop, CheckStopsWithTheErrorAndThePlace) {
   EXPECT_NO_THROW(Check(0));
   try {

@@ -39,6 +39,8 @@ TEST(EndToEnd, CtrlFBreaksTheLockAndTheRunTakesAndReleasesIt) {
   TmuxRun run(d.data.path(), {.args = "--initials=JD S"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
   run.Keys("C-f");
+  ASSERT_TRUE(run.WaitFor("Do you wish to proceed"));
+  run.Keys("n");
   EXPECT_EQ(run.WaitExit(), 0);
   EXPECT_FALSE(d.data.Exists("TX.LOK"));
 }

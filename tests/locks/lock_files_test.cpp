@@ -160,7 +160,8 @@ TEST(DefaultInitials, AreStablePerMachineAndDifferBetweenMachines) {
 // The job lock around the run's job.
 TEST_F(LockTest, EveryJobLetterTakesTheLockAndReleasesItAfter) {
   for (char mode : {'S', 'N', 'C'}) {
-    t.dir.Write("TX.LOK", "JD");  // ours: taken without waiting, then released
+    t.dir.Write("TX.LOK", "JD");           // ours: taken without waiting, then released
+    if (mode == 'S') t.keys.Type("N", 1);  // the job's first question, answered no once the lock is taken
     t.s.shell.ModeLetter = mode;
     RunSelectedJob(t.s);
     EXPECT_FALSE(t.dir.Exists("TX.LOK")) << mode;

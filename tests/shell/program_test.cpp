@@ -10,7 +10,7 @@ namespace korvex {
 namespace {
 
 TEST(ProgramEntry, ABlankModeRunsNoJobAndEndsWithAClearedScreen) {
-  for (char mode : {' ', 'S', 'N', 'C'}) {
+  for (char mode : {' ', 'N', 'C'}) {
     test::TestSession t;
     test::SettingsFile{.background = 1, .foreground = 15}.WriteTo(t.dir);
     const auto before = t.dir.Names();

@@ -1,0 +1,190 @@
+#include "system_calls.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+
+extern "C" {
+int __real_open(const char* path, int flags, ...);
+int __real_close(int fd);
+ssize_t __real_pread(int fd, void* buf, size_t n, off_t offset);
+ssize_t __real_pwrite(int fd, const void* buf, size_t n, off_t offset);
+int __real_fstat(int fd, struct stat* st);
+int __real_fsync(int fd);
+int __real_stat(const char* path, struct stat* st);
+int __real_lstat(const char* path, struct stat* st);
+DIR* __real_opendir(const char* path);
+dirent* __real_readdir(DIR* d);
+int __real_closedir(DIR* d);
+int __real_statvfs(const char* path, struct statvfs* st);
+int __real_unlink(const char* path);
+int __real_rename(const char* from, const char* to);
+}
+
+namespace korvex::bench {
+
+namespace {
+
+SystemCalls calls;
+Trace* trace = nullptr;
+
+std::uint32_t KeepPath(const char* path) {
+  trace->paths.emplace_back(path);
+  return static_cast<std::uint32_t>(trace->paths.size() - 1);
+}
+
+void Keep(TracedCall::Kind kind, int fd, std::int64_t offset = 0, std::size_t size = 0, int flags = 0,
+          const char* path = nullptr) {
+  if (trace == nullptr) return;
+  trace->calls.push_back({kind, fd, flags, offset, size, path != nullptr ? KeepPath(path) : 0});
+}
+
+}  // namespace
+
+void KeepRename(const char* from, const char* to) {
+  if (trace == nullptr) return;
+  Keep(TracedCall::kRename, -1, 0, 0, 0, from);
+  KeepPath(to);
+}
+
+const SystemCalls& Calls() { return calls; }
+void StartTrace(Trace* t) { trace = t; }
+
+SystemCalls CallsOf(const Trace& t) {
+  SystemCalls n;
+  for (const TracedCall& c : t.calls) {
+    switch (c.kind) {
+      case TracedCall::kOpen: ++n.open; break;
+      case TracedCall::kClose: ++n.close; break;
+      case TracedCall::kPread: ++n.pread; break;
+      case TracedCall::kPwrite: ++n.pwrite; break;
+      case TracedCall::kFstat: ++n.fstat; break;
+      case TracedCall::kFsync: ++n.fsync; break;
+      case TracedCall::kUnlink:
+      case TracedCall::kRename: ++n.other; break;
+    }
+  }
+  return n;
+}
+
+void Replay(const Trace& t) {
+  std::array<int, 1024> fds;
+  fds.fill(-1);
+  alignas(64) static std::array<std::uint8_t, 1 << 16> buffer;
+  const auto fd_of = [&](int fd) { return fd >= 0 && fd < static_cast<int>(fds.size()) ? fds[fd] : -1; };
+  for (const TracedCall& c : t.calls) {
+    switch (c.kind) {
+      case TracedCall::kOpen:
+        if (c.fd >= 0 && c.fd < static_cast<int>(fds.size()))
+          fds[c.fd] = __real_open(t.paths[c.path].c_str(), c.flags, 0666);
+        break;
+      case TracedCall::kClose:
+        if (fd_of(c.fd) >= 0) __real_close(fd_of(c.fd));
+        break;
+      case TracedCall::kPread:
+        static_cast<void>(__real_pread(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset));
+        break;
+      case TracedCall::kPwrite:
+        static_cast<void>(__real_pwrite(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset));
+        break;
+      case TracedCall::kFstat: {
+        struct stat st {};
+        __real_fstat(fd_of(c.fd), &st);
+        break;
+      }
+      case TracedCall::kFsync: __real_fsync(fd_of(c.fd)); break;
+      case TracedCall::kUnlink: __real_unlink(t.paths[c.path].c_str()); break;
+      case TracedCall::kRename: __real_rename(t.paths[c.path].c_str(), t.paths[c.path + 1].c_str()); break;
+    }
+  }
+}
+
+}  // namespace korvex::bench
+
+using korvex::bench::calls;
+using korvex::bench::Keep;
+using korvex::bench::TracedCall;
+
+extern "C" {
+
+int __wrap_open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  ++calls.open;
+  const int fd = __real_open(path, flags, mode);
+  // Created files are opened again without truncation: the replay's files
+  // already exist.
+  Keep(TracedCall::kOpen, fd, 0, 0, flags & ~(O_CREAT | O_EXCL | O_TRUNC), path);
+  return fd;
+}
+int __wrap_close(int fd) {
+  ++calls.close;
+  Keep(TracedCall::kClose, fd);
+  return __real_close(fd);
+}
+ssize_t __wrap_pread(int fd, void* buf, size_t n, off_t offset) {
+  ++calls.pread;
+  Keep(TracedCall::kPread, fd, offset, n);
+  return __real_pread(fd, buf, n, offset);
+}
+ssize_t __wrap_pwrite(int fd, const void* buf, size_t n, off_t offset) {
+  ++calls.pwrite;
+  Keep(TracedCall::kPwrite, fd, offset, n);
+  return __real_pwrite(fd, buf, n, offset);
+}
+int __wrap_fstat(int fd, struct stat* st) {
+  ++calls.fstat;
+  Keep(TracedCall::kFstat, fd);
+  return __real_fstat(fd, st);
+}
+int __wrap_fsync(int fd) {
+  ++calls.fsync;
+  Keep(TracedCall::kFsync, fd);
+  return __real_fsync(fd);
+}
+int __wrap_stat(const char* path, struct stat* st) {
+  ++calls.lookup;
+  return __real_stat(path, st);
+}
+int __wrap_lstat(const char* path, struct stat* st) {
+  ++calls.lookup;
+  return __real_lstat(path, st);
+}
+DIR* __wrap_opendir(const char* path) {
+  ++calls.lookup;
+  return __real_opendir(path);
+}
+dirent* __wrap_readdir(DIR* d) {
+  ++calls.lookup;
+  return __real_readdir(d);
+}
+int __wrap_closedir(DIR* d) {
+  ++calls.lookup;
+  return __real_closedir(d);
+}
+int __wrap_statvfs(const char* path, struct statvfs* st) {
+  ++calls.lookup;
+  return __real_statvfs(path, st);
+}
+int __wrap_unlink(const char* path) {
+  ++calls.other;
+  Keep(TracedCall::kUnlink, -1, 0, 0, 0, path);
+  return __real_unlink(path);
+}
+int __wrap_rename(const char* from, const char* to) {
+  ++calls.other;
+  korvex::bench::KeepRename(from, to);
+  return __real_rename(from, to);
+}
+}

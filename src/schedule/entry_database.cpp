@@ -1,0 +1,55 @@
+#include "schedule/entry_database.h"
+
+namespace korvex {
+
+EntryDatabase::~EntryDatabase() {
+  if (EntryFileWritten) EntryFile.Flush();
+  CloseEntryDatabase(*this);
+}
+
+void OpenEntryDatabase(SessionState& s, EntryDatabase& db) {
+  db.EntryFile.Close();
+  db.EntryIndexFile.Close();
+  db.RemarkFile.Close();
+  db.RemarkIndexFile.Close();
+  db.EntryFileWritten = false;
+
+  const FileNames& n = s.shell.Names;
+  const bool log = s.schedule.LogMode;
+  db.EntryFile.Bind(log ? n.LogEntryFile : n.ScheduleEntryFile);
+  db.EntryIndexFile.Bind(log ? n.LogEntryIndex : n.ScheduleEntryIndex);
+  db.RemarkFile.Bind(log ? n.LogRemarkFile : n.ScheduleRemarkFile);
+  db.RemarkIndexFile.Bind(log ? n.LogRemarkIndex : n.ScheduleRemarkIndex);
+
+  db.EntryFile.Open(kEntryRecordSize);
+  db.EntryIndexFile.Open(kEntryIndexSize);
+  db.RemarkFile.Open(kRemarkRecordSize);
+  db.RemarkIndexFile.Open(kRemarkIndexSize);
+
+  // A failed read may have left part of the file in the buffer; it must not
+  // count.
+  db.EntryIndex.fill(0);
+  if (db.EntryIndexFile.Seek(0) != dos::kOk || db.EntryIndexFile.Read(db.EntryIndex) != dos::kOk) db.EntryIndex.fill(0);
+  // Not interpreted: loaded because the suite's programs do, kept as read.
+  if (db.RemarkIndexFile.Seek(0) == dos::kOk) db.RemarkIndexFile.Read(db.RemarkIndex);
+}
+
+IoResult ReadEntry(EntryDatabase& db, std::int32_t n) {
+  if (const IoResult r = db.EntryFile.Seek(n); r != dos::kOk) return r;
+  return db.EntryFile.Read(db.Buffer);
+}
+
+IoResult WriteEntry(EntryDatabase& db, std::int32_t n) {
+  if (const IoResult r = db.EntryFile.Seek(n); r != dos::kOk) return r;
+  db.EntryFileWritten = true;
+  return db.EntryFile.Write(db.Buffer);
+}
+
+void CloseEntryDatabase(EntryDatabase& db) {
+  db.EntryIndexFile.Close();
+  db.RemarkFile.Close();
+  db.RemarkIndexFile.Close();
+  db.EntryFile.Close();
+}
+
+}  // namespace korvex
