@@ -12,16 +12,31 @@ namespace {
 // The last slot a key can be placed in; slot 4000 only receives what moves up.
 constexpr int kLastPlace = kSortSlots - 1;
 
+// The characters of a key as one number, the first in the highest byte, so
+// that comparing the numbers compares the characters in order, as bytes.
+struct PackedKey {
+  std::uint64_t chars;
+  std::size_t size;
+};
+
+inline PackedKey Packed(const SortKey& key) {
+  static_assert(SortKey::kCapacity == 7);
+  // All seven character bytes, whatever the length; those behind it are
+  // masked off when keys are compared.
+  const char* c = key.view().data();
+  const auto at = [c](int i, int shift) { return std::uint64_t{static_cast<std::uint8_t>(c[i])} << shift; };
+  return {at(0, 56) | at(1, 48) | at(2, 40) | at(3, 32) | at(4, 24) | at(5, 16) | at(6, 8), key.size()};
+}
+
 // True when key goes before stored: they differ at a position that both have,
-// and key's character is the smaller there.
-bool GoesBefore(const SortKey& key, const SortKey& stored) {
-  for (std::size_t p = 1; p <= key.size(); ++p) {
-    if (p > stored.size()) return false;
-    const auto k = static_cast<std::uint8_t>(key.At(p));
-    const auto s = static_cast<std::uint8_t>(stored.At(p));
-    if (k != s) return k < s;
-  }
-  return false;
+// and key's character is the smaller at the first such position. A key that
+// begins the other, or that the other begins, goes on.
+bool GoesBefore(const PackedKey& key, const SortKey& stored) {
+  const PackedKey other = Packed(stored);
+  const std::size_t common = std::min(key.size, other.size);
+  if (common == 0) return false;
+  const std::uint64_t both = ~std::uint64_t{0} << (64 - 8 * common);
+  return (key.chars & both) < (other.chars & both);
 }
 
 }  // namespace
@@ -36,9 +51,10 @@ SortKey ClientKey(std::int16_t entry, const FixedText<30>& name) {
 }
 
 void InsertKey(WorkTables& t, const SortKey& key, int r) {
+  const PackedKey packed = Packed(key);
   for (int j = 1; j <= kLastPlace; ++j) {
     const auto slot = static_cast<std::size_t>(j - 1);
-    if (t.SortOrder[slot] != 0 && !GoesBefore(key, t.SortKeys[slot])) continue;
+    if (t.SortOrder[slot] != 0 && !GoesBefore(packed, t.SortKeys[slot])) continue;
     // Slots j to 3999 move up one, both tables together; slot 4000 is lost.
     std::copy_backward(t.SortKeys.begin() + slot, t.SortKeys.end() - 1, t.SortKeys.end());
     std::copy_backward(t.SortOrder.begin() + slot, t.SortOrder.end() - 1, t.SortOrder.end());
