@@ -76,6 +76,19 @@ std::string FindEntry(const std::string& dir, std::string_view name) {
   return found;
 }
 
+// The last part of a DOS name: after the drive and any directories.
+std::string_view LastPart(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  const std::size_t cut = name.find_last_of("\\/");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+// The host path of the entry leaf in dir, found as Resolve finds names.
+std::string EntryIn(const std::string& dir, std::string_view leaf) {
+  const std::string entry = FindEntry(dir, leaf);
+  return Join(dir, entry.empty() ? UpperName(leaf) : entry);
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -306,23 +319,6 @@ Dos::Beside Dos::ResolveBeside(std::string_view file) const {
   b.leaf = cut == std::string::npos ? target : target.substr(cut + 1);
   return b;
 }
-
-namespace {
-
-// The last part of a DOS name: after the drive and any directories.
-std::string_view LastPart(std::string_view name) {
-  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
-  const std::size_t cut = name.find_last_of("\\/");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
-
-// The host path of the entry leaf in dir, found as Resolve finds names.
-std::string EntryIn(const std::string& dir, std::string_view leaf) {
-  const std::string entry = FindEntry(dir, leaf);
-  return Join(dir, entry.empty() ? UpperName(leaf) : entry);
-}
-
-}  // namespace
 
 IoResult Dos::CreateBeside(std::string_view file, std::string_view temp, int& handle) {
   handle = -1;
