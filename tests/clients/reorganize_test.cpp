@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "clients/rewrite.h"
 #include "common/run_time_stop.h"
 #include "shell/program.h"
 #include "support/client_list.h"
@@ -199,6 +200,25 @@ TEST(ModeC, AClientFileGoneBeforeTheRewriteIsReportedAndEndsTheJob) {
     EXPECT_EQ(f.dir.Read(kClientIndexFile), list.Index());
     EXPECT_EQ(f.dir.Names(), (std::vector<std::string>{"M--PRJCT.QDI", "Q-D-RATE.DAT"}));
   }
+}
+
+TEST(FilesOnDisk, OnlyTheLetterCInEitherCaseTestsTheClientFile) {
+  ClientFolder f;  // no client file
+  ClientSession t(f.dir.path());
+  t.s.settings.DataDrive = 'C';
+  BuildFileNames(t.s);
+  ClientFiles files(t.dos);
+  t.dos.InjectFault(1, 31);  // any file operation would meet it
+  EXPECT_TRUE(FilesOnDisk(t.s, files, 'N'));
+  EXPECT_TRUE(t.dos.FaultArmed());
+  t.dos.InjectFault(0, 0);
+  t.keys.OnMessage("M--PRJCT files not on disk", {CuedKeyboard::Char(13)});
+  EXPECT_FALSE(FilesOnDisk(t.s, files, 'c'));
+  EXPECT_TRUE(t.keys.AllMet());
+  EXPECT_EQ(t.s.input.CurrentKey, 0);
+  f.dir.Write(kClientFile, test::PatternRecord(1));
+  EXPECT_TRUE(FilesOnDisk(t.s, files, 'c'));
+  EXPECT_TRUE(files.File.IsOpen());  // the rewrite reads through it
 }
 
 TEST(ModeC, AShortOrEmptyClientIndexCountsAsMissing) {
