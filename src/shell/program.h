@@ -2,6 +2,8 @@
 // the file names, the one job of the run and the shut-down.
 #pragma once
 
+#include <string_view>
+
 #include "common/session_state.h"
 
 namespace korvex {
@@ -10,8 +12,13 @@ namespace korvex {
 // returning (exit code 0) or by throwing RunTimeStop or ProgramEnd.
 void ProgramEntry(SessionState& s, char mode_letter);
 
+// The lock that every job holds while it runs.
+inline constexpr std::string_view kJobLock = "TX";
+
 void StartSession(SessionState& s);
 void BuildFileNames(SessionState& s);
+// The ten data file names on drive d.
+FileNames FileNamesOf(char d);
 void RunSelectedJob(SessionState& s);
 
 }  // namespace korvex

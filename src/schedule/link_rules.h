@@ -1,0 +1,56 @@
+// The link rules of the Schedule and Log databases: when a primary-event,
+// reminder or remark link of an entry is broken. Mode S erases every link
+// they find broken; the inspect tool reports them as they stand on disk.
+#pragma once
+
+#include <cstdint>
+
+#include "schedule/entry_database.h"
+
+namespace korvex {
+
+// Which rule a link breaks; the numbers are those of the rules.
+enum class LinkRule : std::uint8_t {
+  kHolds = 0,
+  kNoRecord = 1,             // greater than the entry count, or its record cannot be read
+  kPrimaryNotReturned = 2,   // the primary event does not list the entry among its reminders
+  kReminderNotReturned = 3,  // the reminder does not name the entry, with a positive link, as its primary
+  kRemarkPastEnd = 4,        // greater than the remark count
+};
+
+// A link value designates the record of its magnitude minus 1; -32768 has
+// no positive magnitude in 16 bits and designates record 32767.
+inline std::int32_t LinkedRecord(std::int16_t v) { return (v < 0 ? -static_cast<std::int32_t>(v) : v) - 1; }
+
+// True when one of the four ReminderLinks of primary is exactly i + 1.
+inline bool ListsReminder(const EntryRecord& primary, int i) {
+  for (int j = 1; j <= kReminderSlots; ++j)
+    if (GetInt16(primary, ReminderLinkOffset(j)) == i + 1) return true;
+  return false;
+}
+
+// The PrimaryLink v (not 0) of entry i, with n records in the entry file.
+// before_read() runs just before the linked record is read into the buffer,
+// which it then holds.
+template <typename BeforeRead>
+LinkRule PrimaryLinkRule(EntryDatabase& db, int i, std::int16_t v, std::int32_t n, BeforeRead before_read) {
+  if (v > n) return LinkRule::kNoRecord;
+  before_read();
+  if (ReadEntry(db, LinkedRecord(v)) != dos::kOk) return LinkRule::kNoRecord;
+  return ListsReminder(db.Buffer, i) ? LinkRule::kHolds : LinkRule::kPrimaryNotReturned;
+}
+
+// A ReminderLinks value w (not 0) of entry i, as PrimaryLinkRule.
+template <typename BeforeRead>
+LinkRule ReminderLinkRule(EntryDatabase& db, int i, std::int16_t w, std::int32_t n, BeforeRead before_read) {
+  if (w > n) return LinkRule::kNoRecord;
+  before_read();
+  if (ReadEntry(db, LinkedRecord(w)) != dos::kOk) return LinkRule::kNoRecord;
+  return GetInt16(db.Buffer, kPrimaryLinkOffset) == i + 1 ? LinkRule::kHolds : LinkRule::kReminderNotReturned;
+}
+
+// A RemarkLinks value with m records in the remark file (m >= 0): only a
+// positive link can be greater. No remark record is read.
+inline bool RemarkLinkBroken(std::int16_t link, std::int32_t m) { return link > m; }
+
+}  // namespace korvex
