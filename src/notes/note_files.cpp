@@ -55,7 +55,11 @@ IoResult WriteNote(NoteMonth& m, std::int32_t n) {
 IoResult ReadPortion(NoteMonth& m, std::int32_t r) { return ReadRecord(m.PortionFile, r, m.Portion); }
 
 // A negative link names no record; the seek refuses it.
-bool PortionLinkBroken(NoteMonth& m, std::int16_t v) { return ReadPortion(m, std::int32_t{v} - 1) != dos::kOk; }
+bool PortionLinkBroken(NoteMonth& m, std::int16_t v, IoResult* read) {
+  const IoResult r = ReadPortion(m, std::int32_t{v} - 1);
+  if (read != nullptr) *read = r;
+  return r != dos::kOk;
+}
 
 IoResult CloseNoteMonth(NoteMonth& m) {
   IoResult first = dos::kOk;

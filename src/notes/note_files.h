@@ -68,8 +68,9 @@ IoResult WriteNote(NoteMonth& m, std::int32_t n);
 IoResult ReadPortion(NoteMonth& m, std::int32_t r);
 // The link rule of a note's PortionLinks: a value v (not 0) is broken when it
 // is negative, greater than the number of portion records, or its record
-// cannot be read; the record is read into Portion.
-bool PortionLinkBroken(NoteMonth& m, std::int16_t v);
+// cannot be read; the record is read into Portion, and read, when given,
+// receives the result of that read.
+bool PortionLinkBroken(NoteMonth& m, std::int16_t v, IoResult* read = nullptr);
 // Closes the three files; the first error of the three, or 0.
 IoResult CloseNoteMonth(NoteMonth& m);
 

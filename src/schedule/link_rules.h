@@ -31,21 +31,27 @@ inline bool ListsReminder(const EntryRecord& primary, int i) {
 
 // The PrimaryLink v (not 0) of entry i, with n records in the entry file.
 // before_read() runs just before the linked record is read into the buffer,
-// which it then holds.
+// which it then holds; read, when given, receives the result of that read.
 template <typename BeforeRead>
-LinkRule PrimaryLinkRule(EntryDatabase& db, int i, std::int16_t v, std::int32_t n, BeforeRead before_read) {
+LinkRule PrimaryLinkRule(EntryDatabase& db, int i, std::int16_t v, std::int32_t n, BeforeRead before_read,
+                         IoResult* read = nullptr) {
   if (v > n) return LinkRule::kNoRecord;
   before_read();
-  if (ReadEntry(db, LinkedRecord(v)) != dos::kOk) return LinkRule::kNoRecord;
+  const IoResult r = ReadEntry(db, LinkedRecord(v));
+  if (read != nullptr) *read = r;
+  if (r != dos::kOk) return LinkRule::kNoRecord;
   return ListsReminder(db.Buffer, i) ? LinkRule::kHolds : LinkRule::kPrimaryNotReturned;
 }
 
 // A ReminderLinks value w (not 0) of entry i, as PrimaryLinkRule.
 template <typename BeforeRead>
-LinkRule ReminderLinkRule(EntryDatabase& db, int i, std::int16_t w, std::int32_t n, BeforeRead before_read) {
+LinkRule ReminderLinkRule(EntryDatabase& db, int i, std::int16_t w, std::int32_t n, BeforeRead before_read,
+                          IoResult* read = nullptr) {
   if (w > n) return LinkRule::kNoRecord;
   before_read();
-  if (ReadEntry(db, LinkedRecord(w)) != dos::kOk) return LinkRule::kNoRecord;
+  const IoResult r = ReadEntry(db, LinkedRecord(w));
+  if (read != nullptr) *read = r;
+  if (r != dos::kOk) return LinkRule::kNoRecord;
   return GetInt16(db.Buffer, kPrimaryLinkOffset) == i + 1 ? LinkRule::kHolds : LinkRule::kReminderNotReturned;
 }
 

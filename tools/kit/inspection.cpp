@@ -129,10 +129,14 @@ void InspectEntryDatabase(dos::Dos& dos, const FileNames& n, bool log, DatabaseR
     return;
   }
 
-  std::int32_t records = 0, remarks = 0;
-  const bool have_remarks = db.RemarkFile.Size(remarks) == dos::kOk;
-  db.EntryFile.Size(records);
+  const std::int32_t records = entries.Records, remarks = out.Files[2].Records;
+  const bool have_remarks = db.RemarkFile.IsOpen();
   const auto nothing = [] {};
+  // A linked record inside the file that cannot be read breaks the link, as
+  // for the repair, and tells of a file that cannot be read.
+  const auto read_failed = [&](std::int16_t v, IoResult r) {
+    if (r != dos::kOk && LinkedRecord(v) < records) ReadFailed(entries, r, p);
+  };
   const auto found = [&](std::int32_t i, std::string slot, int number, std::int16_t value, LinkRule rule) {
     out.Links.push_back({i, std::move(slot), number, value, static_cast<int>(rule),
                          std::string(EntryRuleName(static_cast<int>(rule)))});
@@ -151,14 +155,18 @@ void InspectEntryDatabase(dos::Dos& dos, const FileNames& n, bool log, DatabaseR
     }
     const EntryRecord entry = db.Buffer;
     if (const std::int16_t v = GetInt16(entry, kPrimaryLinkOffset); v != 0) {
-      if (const LinkRule rule = PrimaryLinkRule(db, i, v, records, nothing); rule != LinkRule::kHolds)
-        found(i, "primary", 0, v, rule);
+      IoResult read = dos::kOk;
+      const LinkRule rule = PrimaryLinkRule(db, i, v, records, nothing, &read);
+      read_failed(v, read);
+      if (rule != LinkRule::kHolds) found(i, "primary", 0, v, rule);
     }
     for (int j = 1; j <= kReminderSlots; ++j) {
       const std::int16_t w = GetInt16(entry, ReminderLinkOffset(j));
       if (w == 0) continue;
-      if (const LinkRule rule = ReminderLinkRule(db, i, w, records, nothing); rule != LinkRule::kHolds)
-        found(i, "reminder", j, w, rule);
+      IoResult read = dos::kOk;
+      const LinkRule rule = ReminderLinkRule(db, i, w, records, nothing, &read);
+      read_failed(w, read);
+      if (rule != LinkRule::kHolds) found(i, "reminder", j, w, rule);
     }
     for (int k = 1; k <= kRemarkSlots && have_remarks; ++k) {
       const std::int16_t link = GetInt16(entry, RemarkLinkOffset(k));
@@ -227,8 +235,10 @@ void InspectNoteMonth(dos::Dos& dos, char drive, const NoteMonthName& month, Dat
     const NoteRecord note = m.Note;
     for (int k = 1; k <= kPortionLinkCount; ++k) {
       const std::int16_t v = GetInt16(note, PortionLinkOffset(k));
-      if (v != 0 && PortionLinkBroken(m, v))
-        out.Links.push_back({n, "portion", k, v, 1, std::string(kPortionRuleName)});
+      IoResult read = dos::kOk;
+      if (v == 0 || !PortionLinkBroken(m, v, &read)) continue;
+      if (v >= 1 && v <= out.Files[2].Records) ReadFailed(out.Files[2], read, p);
+      out.Links.push_back({n, "portion", k, v, 1, std::string(kPortionRuleName)});
     }
   }
 }
