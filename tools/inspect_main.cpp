@@ -11,6 +11,7 @@
 #include "dos/dos.h"
 #include "kit/inspection.h"
 #include "kit/report.h"
+#include "kit/tool_command_line.h"
 #include "shell/command_line.h"
 
 using namespace korvex;
@@ -42,39 +43,39 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::vector<std::pair<char, std::string>> drives;
   std::string directory;
-  bool json = false, verbose = false, options_ended = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (options_ended || arg.substr(0, 2) != "--") {
-      if (!directory.empty()) return Fail("one data directory only: " + std::string(arg));
-      directory = std::string(arg);
-      if (directory.empty()) return Fail("the data directory is an empty name");
-    } else if (arg == "--") {
-      options_ended = true;
-    } else if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::puts("korvex-inspect " KORVEX_VERSION);
-      return 0;
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "--verbose") {
-      verbose = true;
-    } else if (IsOption(arg, "--drive")) {
-      std::string value;
-      if (!TakeValue(arg, "--drive", args, i, value)) return Fail(kDriveNeedsValue);
-      std::pair<char, std::string> drive;
-      if (const std::string why = ParseDriveValue(value, drive); !why.empty()) return Fail(why);
-      drives.push_back(std::move(drive));
-    } else if (IsOption(arg, "--directory")) {
-      std::string value;
-      if (!TakeValue(arg, "--directory", args, i, value) || value.empty()) return Fail(kDirectoryNeedsValue);
-      if (!directory.empty()) return Fail("one data directory only: " + value);
-      directory = value;
-    } else {
-      return Fail("unknown option " + std::string(arg));
-    }
+  bool json = false, verbose = false;
+  const kit::ToolCommandLine cl =
+      kit::ParseToolCommandLine(args, [&](std::string_view arg, std::size_t& i, std::string& error) {
+        if (arg == "--json") {
+          json = true;
+        } else if (arg == "--verbose") {
+          verbose = true;
+        } else if (IsOption(arg, "--drive")) {
+          std::string value;
+          std::pair<char, std::string> drive;
+          if (!TakeValue(arg, "--drive", args, i, value))
+            error = kDriveNeedsValue;
+          else if (error = ParseDriveValue(value, drive); error.empty())
+            drives.push_back(std::move(drive));
+        } else if (IsOption(arg, "--directory")) {
+          if (!TakeValue(arg, "--directory", args, i, directory) || directory.empty()) error = kDirectoryNeedsValue;
+        } else {
+          return false;
+        }
+        return true;
+      });
+  if (!cl.Error.empty()) return Fail(cl.Error);
+  if (cl.Help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (cl.Version) {
+    std::puts("korvex-inspect " KORVEX_VERSION);
+    return 0;
+  }
+  if (!cl.Directory.empty()) {
+    if (!directory.empty()) return Fail("one data directory only: " + cl.Directory);
+    directory = cl.Directory;
   }
   dos::Dos dos;
   if (const std::string why = PrepareDirectories(directory, drives, dos); !why.empty()) return Fail(why);

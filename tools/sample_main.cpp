@@ -12,6 +12,7 @@
 #include "dos/dos.h"
 #include "kit/inspection.h"
 #include "kit/sample.h"
+#include "kit/tool_command_line.h"
 #include "locks/lock_files.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
@@ -66,34 +67,33 @@ std::vector<std::string> SuiteFilesPresent(dos::Dos& dos, const kit::SampleMonth
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  std::string directory, seed_text = "1", month_text;
-  bool force = false, manifest = false, options_ended = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (options_ended || arg.substr(0, 2) != "--") {
-      if (!directory.empty()) return Fail("one directory only: " + std::string(arg));
-      directory = std::string(arg);
-      if (directory.empty()) return Fail("the directory is an empty name");
-    } else if (arg == "--") {
-      options_ended = true;
-    } else if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::puts("korvex-sample " KORVEX_VERSION);
-      return 0;
-    } else if (arg == "--force") {
-      force = true;
-    } else if (IsOption(arg, "--seed")) {
-      if (!TakeValue(arg, "--seed", args, i, seed_text)) return Fail("--seed needs a number");
-    } else if (IsOption(arg, "--month")) {
-      if (!TakeValue(arg, "--month", args, i, month_text)) return Fail("--month needs a month such as \"MAR 91\"");
-    } else if (arg == "--manifest") {
-      manifest = true;
-    } else {
-      return Fail("unknown option " + std::string(arg));
-    }
+  std::string seed_text = "1", month_text;
+  bool force = false, manifest = false;
+  const kit::ToolCommandLine cl =
+      kit::ParseToolCommandLine(args, [&](std::string_view arg, std::size_t& i, std::string& error) {
+        if (arg == "--force") {
+          force = true;
+        } else if (arg == "--manifest") {
+          manifest = true;
+        } else if (IsOption(arg, "--seed")) {
+          if (!TakeValue(arg, "--seed", args, i, seed_text)) error = "--seed needs a number";
+        } else if (IsOption(arg, "--month")) {
+          if (!TakeValue(arg, "--month", args, i, month_text)) error = "--month needs a month such as \"MAR 91\"";
+        } else {
+          return false;
+        }
+        return true;
+      });
+  if (!cl.Error.empty()) return Fail(cl.Error);
+  if (cl.Help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
+  if (cl.Version) {
+    std::puts("korvex-sample " KORVEX_VERSION);
+    return 0;
+  }
+  const std::string& directory = cl.Directory;
   if (directory.empty()) return Fail("which directory? Such as: korvex-sample /tmp/office");
   std::uint64_t seed = 0;
   if (seed_text.empty() || seed_text.size() > 18 || seed_text.find_first_not_of("0123456789") != std::string::npos)

@@ -29,30 +29,41 @@ inline bool ListsReminder(const EntryRecord& primary, int i) {
   return false;
 }
 
-// The PrimaryLink v (not 0) of entry i, with n records in the entry file.
-// before_read() runs just before the linked record is read into the buffer,
-// which it then holds; read, when given, receives the result of that read.
-template <typename BeforeRead>
-LinkRule PrimaryLinkRule(EntryDatabase& db, int i, std::int16_t v, std::int32_t n, BeforeRead before_read,
-                         IoResult* read = nullptr) {
+// A link v (not 0) to another entry, with n records in the entry file:
+// broken when it lies past the end or its record cannot be read, otherwise
+// when returns(record read) is false. before_read() runs just before the
+// linked record is read into the buffer, which it then holds; read, when
+// given, receives the result of that read.
+template <typename BeforeRead, typename Returns>
+LinkRule EntryLinkRule(EntryDatabase& db, std::int16_t v, std::int32_t n, BeforeRead before_read, IoResult* read,
+                       Returns returns, LinkRule not_returned) {
   if (v > n) return LinkRule::kNoRecord;
   before_read();
   const IoResult r = ReadEntry(db, LinkedRecord(v));
   if (read != nullptr) *read = r;
   if (r != dos::kOk) return LinkRule::kNoRecord;
-  return ListsReminder(db.Buffer, i) ? LinkRule::kHolds : LinkRule::kPrimaryNotReturned;
+  return returns(db.Buffer) ? LinkRule::kHolds : not_returned;
 }
 
-// A ReminderLinks value w (not 0) of entry i, as PrimaryLinkRule.
+// The PrimaryLink v of entry i: the primary event must list i among its
+// reminders.
+template <typename BeforeRead>
+LinkRule PrimaryLinkRule(EntryDatabase& db, int i, std::int16_t v, std::int32_t n, BeforeRead before_read,
+                         IoResult* read = nullptr) {
+  return EntryLinkRule(
+      db, v, n, before_read, read, [i](const EntryRecord& primary) { return ListsReminder(primary, i); },
+      LinkRule::kPrimaryNotReturned);
+}
+
+// A ReminderLinks value w of entry i: the reminder must name i, with a
+// positive link, as its primary event.
 template <typename BeforeRead>
 LinkRule ReminderLinkRule(EntryDatabase& db, int i, std::int16_t w, std::int32_t n, BeforeRead before_read,
                           IoResult* read = nullptr) {
-  if (w > n) return LinkRule::kNoRecord;
-  before_read();
-  const IoResult r = ReadEntry(db, LinkedRecord(w));
-  if (read != nullptr) *read = r;
-  if (r != dos::kOk) return LinkRule::kNoRecord;
-  return GetInt16(db.Buffer, kPrimaryLinkOffset) == i + 1 ? LinkRule::kHolds : LinkRule::kReminderNotReturned;
+  return EntryLinkRule(
+      db, w, n, before_read, read,
+      [i](const EntryRecord& reminder) { return GetInt16(reminder, kPrimaryLinkOffset) == i + 1; },
+      LinkRule::kReminderNotReturned);
 }
 
 // A RemarkLinks value with m records in the remark file (m >= 0): only a

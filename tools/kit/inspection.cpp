@@ -63,6 +63,18 @@ void ReadFailed(FileReport& f, dos::IoResult e, std::vector<Problem>& problems) 
   problems.push_back({"unreadable-file", f.Name, 0, f.Role + " cannot be read (" + Text(e) + ")"});
 }
 
+// Record n, which its index marks as in use, could not be read: it lies
+// past the end of the file, or the file cannot be read.
+void InUseUnreadable(FileReport& f, std::int32_t n, std::string_view what, IoResult r, std::vector<Problem>& problems) {
+  if (n < f.Records) {
+    ReadFailed(f, r, problems);
+    return;
+  }
+  problems.push_back(
+      {"in-use-unreadable", f.Name, n,
+       std::string(what) + " " + std::to_string(n) + " is marked in use but lies past the end of the file"});
+}
+
 bool AnyPresent(dos::Dos& dos, std::initializer_list<std::string_view> names) {
   return std::any_of(names.begin(), names.end(), [&](std::string_view n) {
     const dos::Dos::Resolved r = dos.Resolve(n);
@@ -144,13 +156,8 @@ void InspectEntryDatabase(dos::Dos& dos, const FileNames& n, bool log, DatabaseR
   for (int i = 1; i <= kEntrySlots; ++i) {
     if (db.Slot(i) == 0) continue;
     ++out.InUse;
-    const IoResult r = ReadEntry(db, i);
-    if (r != dos::kOk) {
-      if (i < records)
-        ReadFailed(entries, r, p);
-      else
-        p.push_back({"in-use-unreadable", entries.Name, i,
-                     "entry " + std::to_string(i) + " is marked in use but lies past the end of the file"});
+    if (const IoResult r = ReadEntry(db, i); r != dos::kOk) {
+      InUseUnreadable(entries, i, "entry", r, p);
       continue;
     }
     const EntryRecord entry = db.Buffer;
@@ -223,13 +230,8 @@ void InspectNoteMonth(dos::Dos& dos, char drive, const NoteMonthName& month, Dat
     if (NoteIndexEntry(m, n) == 0) continue;
     ++out.InUse;
     if (!complete) continue;
-    const IoResult r = ReadNote(m, n);
-    if (r != dos::kOk) {
-      if (n < notes.Records)
-        ReadFailed(notes, r, p);
-      else
-        p.push_back({"in-use-unreadable", notes.Name, n,
-                     "note " + std::to_string(n) + " is marked in use but lies past the end of the file"});
+    if (const IoResult r = ReadNote(m, n); r != dos::kOk) {
+      InUseUnreadable(notes, n, "note", r, p);
       continue;
     }
     const NoteRecord note = m.Note;

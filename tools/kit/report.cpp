@@ -143,6 +143,8 @@ void WriteFile(JsonWriter& j, const FileReport& f) {
   j.EndObject();
 }
 
+}  // namespace
+
 void WriteProblems(JsonWriter& j, const std::vector<Problem>& problems) {
   j.BeginArray();
   for (const Problem& p : problems) {
@@ -156,7 +158,20 @@ void WriteProblems(JsonWriter& j, const std::vector<Problem>& problems) {
   j.EndArray();
 }
 
-}  // namespace
+void WriteLinks(JsonWriter& j, const std::vector<LinkFinding>& links) {
+  j.BeginArray();
+  for (const LinkFinding& f : links) {
+    j.BeginObject();
+    j.Key("entry").Value(f.Entry);
+    j.Key("slot").Value(f.Slot);
+    j.Key("slot_number").Value(f.SlotNumber);
+    j.Key("value").Value(static_cast<int>(f.Value));
+    j.Key("rule").Value(f.Rule);
+    j.Key("rule_name").Value(f.RuleName);
+    j.EndObject();
+  }
+  j.EndArray();
+}
 
 std::string JsonText(const Inspection& in) {
   JsonWriter j;
@@ -198,18 +213,8 @@ std::string JsonText(const Inspection& in) {
       j.Key("temporary_file_present").Value(c.TemporaryFilePresent);
       j.EndObject();
     }
-    j.Key("links").BeginArray();
-    for (const LinkFinding& f : d.Links) {
-      j.BeginObject();
-      j.Key("entry").Value(f.Entry);
-      j.Key("slot").Value(f.Slot);
-      j.Key("slot_number").Value(f.SlotNumber);
-      j.Key("value").Value(static_cast<int>(f.Value));
-      j.Key("rule").Value(f.Rule);
-      j.Key("rule_name").Value(f.RuleName);
-      j.EndObject();
-    }
-    j.EndArray();
+    j.Key("links");
+    WriteLinks(j, d.Links);
     j.Key("problems");
     WriteProblems(j, d.Problems);
     j.EndObject();

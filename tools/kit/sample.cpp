@@ -14,7 +14,7 @@
 #include "common/settings_record.h"
 #include "common/upper_text.h"
 #include "dates/date_text.h"
-#include "kit/json.h"
+#include "kit/report.h"
 #include "notes/note_files.h"
 #include "schedule/entry_database.h"
 #include "schedule/link_rules.h"
@@ -344,7 +344,7 @@ void BuildClients(Random& rnd, std::vector<std::uint8_t>& file, std::vector<std:
     std::string name = surname + ", " + rnd.Pick(kFirstNames, std::size(kFirstNames));
     const int style = rnd.Below(10);
     if (style >= 7) name = style == 9 ? Lower(name) : Capitalised(name);
-    char digits[8];
+    char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", i + 1);
     clients.push_back({name, surname.substr(0, 3) + digits});
   }
@@ -503,20 +503,6 @@ dos::IoResult WriteSample(dos::Dos& dos, std::uint64_t seed, const SampleMonth& 
 
 std::string ManifestJson(const Sample& sample) {
   JsonWriter j;
-  const auto links = [&](const std::vector<LinkFinding>& list) {
-    j.BeginArray();
-    for (const LinkFinding& f : list) {
-      j.BeginObject();
-      j.Key("entry").Value(f.Entry);
-      j.Key("slot").Value(f.Slot);
-      j.Key("slot_number").Value(f.SlotNumber);
-      j.Key("value").Value(static_cast<int>(f.Value));
-      j.Key("rule").Value(f.Rule);
-      j.Key("rule_name").Value(f.RuleName);
-      j.EndObject();
-    }
-    j.EndArray();
-  };
   j.BeginObject();
   j.Key("seed").Value(static_cast<std::int64_t>(sample.Seed));
   j.Key("month").Value(sample.Month.Text());
@@ -534,18 +520,11 @@ std::string ManifestJson(const Sample& sample) {
     j.Key("database").Value(d.Database);
     j.Key("explanation").Value(d.Explanation);
     j.Key("links");
-    links(d.Findings);
+    WriteLinks(j, d.Findings);
     j.Key("links_after_repair");
-    links(d.AfterRepair);
-    j.Key("problems").BeginArray();
-    for (const Problem& p : d.Problems) {
-      j.BeginObject();
-      j.Key("kind").Value(p.Kind);
-      j.Key("file").Value(p.File);
-      j.Key("entry").Value(p.Entry);
-      j.EndObject();
-    }
-    j.EndArray();
+    WriteLinks(j, d.AfterRepair);
+    j.Key("problems");
+    WriteProblems(j, d.Problems);
     j.EndObject();
   }
   j.EndArray();
