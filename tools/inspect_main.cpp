@@ -18,6 +18,7 @@ using namespace korvex;
 
 namespace {
 
+constexpr const char* kProgram = "korvex-inspect";
 constexpr const char* kUsage =
     "Usage: korvex-inspect [OPTION]... [DIR]\n"
     "Shows what is in the suite's data directory DIR (default: the current one)\n"
@@ -32,10 +33,7 @@ constexpr const char* kUsage =
     "  --version         show the version and exit\n\n"
     "Exit codes: 0 nothing broken, 1 something broken, 2 bad command line.\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "korvex-inspect: %s\nTry 'korvex-inspect --help'.\n", message.c_str());
-  return 2;
-}
+int Fail(const std::string& message) { return kit::CommandLineError(kProgram, message); }
 
 }  // namespace
 
@@ -64,15 +62,7 @@ int main(int argc, char** argv) {
         }
         return true;
       });
-  if (!cl.Error.empty()) return Fail(cl.Error);
-  if (cl.Help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (cl.Version) {
-    std::puts("korvex-inspect " KORVEX_VERSION);
-    return 0;
-  }
+  if (const int code = kit::AnsweredCommandLine(cl, kProgram, kUsage); code >= 0) return code;
   if (!cl.Directory.empty()) {
     if (!directory.empty()) return Fail("one data directory only: " + cl.Directory);
     directory = cl.Directory;

@@ -21,6 +21,7 @@ using namespace korvex;
 
 namespace {
 
+constexpr const char* kProgram = "korvex-sample";
 constexpr const char* kUsage =
     "Usage: korvex-sample [OPTION]... DIR\n"
     "Writes sample data of the suite, with a known mix of damage, into DIR:\n"
@@ -37,10 +38,7 @@ constexpr const char* kUsage =
     "  --version         show the version and exit\n\n"
     "Exit codes: 0 written, 1 refused or not written, 2 bad command line.\n";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "korvex-sample: %s\nTry 'korvex-sample --help'.\n", message.c_str());
-  return 2;
-}
+int Fail(const std::string& message) { return kit::CommandLineError(kProgram, message); }
 
 // The suite's files that the directory of dos holds: whatever a data
 // directory can hold, not only what the sample writes.
@@ -84,15 +82,7 @@ int main(int argc, char** argv) {
         }
         return true;
       });
-  if (!cl.Error.empty()) return Fail(cl.Error);
-  if (cl.Help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (cl.Version) {
-    std::puts("korvex-sample " KORVEX_VERSION);
-    return 0;
-  }
+  if (const int code = kit::AnsweredCommandLine(cl, kProgram, kUsage); code >= 0) return code;
   const std::string& directory = cl.Directory;
   if (directory.empty()) return Fail("which directory? Such as: korvex-sample /tmp/office");
   std::uint64_t seed = 0;

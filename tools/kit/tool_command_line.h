@@ -45,4 +45,10 @@ ToolCommandLine ParseToolCommandLine(const std::vector<std::string_view>& args, 
   return cl;
 }
 
+// Tells of a bad command line on the error output; the exit code 2.
+int CommandLineError(std::string_view program, const std::string& message);
+// Ends the run of a line that is wrong (2) or asks for --help or --version
+// (0) with what they print; -1 when the program goes on.
+int AnsweredCommandLine(const ToolCommandLine& cl, std::string_view program, std::string_view usage);
+
 }  // namespace korvex::kit
