@@ -14,6 +14,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import jsonschema
@@ -266,6 +267,42 @@ class Demo(unittest.TestCase):
         self.assertEqual(out.count("Database       Files"), 2)
         self.assertIn("50 things are broken", out)
         self.assertIn("16 things are broken: 14 links", out)
+
+    def test_make_demo_in_a_terminal(self):
+        """The demo in a real terminal: the warning, both questions answered by hand, the repair."""
+        session = "korvex-demo-%d" % os.getpid()
+        done = tempfile.mktemp(prefix="korvex-demo-")
+        script = "%s %s; echo $? > %s" % (os.path.join(SOURCE, "tools", "demo"), BUILD, done)
+        subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "100", "-y", "40", "bash", "-c",
+                        script + "; sleep 60"], check=True)
+
+        def wait_for(text, seconds=30):
+            for _ in range(seconds * 20):
+                screen = subprocess.run(["tmux", "capture-pane", "-p", "-t", session], capture_output=True,
+                                        text=True).stdout
+                if text in screen:
+                    return screen
+                time.sleep(0.05)
+            self.fail("the terminal never showed %r:\n%s" % (text, screen))
+
+        try:
+            wait_for("Press Enter to start.")
+            subprocess.run(["tmux", "send-keys", "-t", session, "Enter"], check=True)
+            self.assertIn("Indexing the Schedule and Log databases is a DRASTIC measure.",
+                          wait_for("Do you wish to proceed with this drastic measure?"))
+            subprocess.run(["tmux", "send-keys", "-t", session, "y"], check=True)
+            wait_for("ARE YOU SURE you wish to proceed?")
+            subprocess.run(["tmux", "send-keys", "-t", session, "Y"], check=True)
+            self.assertIn("16 things are broken: 14 links", wait_for("a second run of korvex S erases"))
+            for _ in range(200):
+                if os.path.exists(done) and open(done).read().strip():
+                    break
+                time.sleep(0.05)
+            self.assertEqual(open(done).read().strip(), "0")
+        finally:
+            subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
+            if os.path.exists(done):
+                os.remove(done)
 
 
 if __name__ == "__main__":
