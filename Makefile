@@ -5,7 +5,7 @@ ASAN  ?= build-asan
 FUZZ  ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all test bench clean install package fuzz
+.PHONY: all test demo bench clean install package fuzz
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -16,6 +16,12 @@ test: all
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+# Sample data with damage in $(BUILD)/demo, what is broken, the repair of
+# mode S in the terminal and what is broken afterwards. Without a terminal on
+# standard input the demo answers the questions itself.
+demo: all
+	tools/demo $(BUILD)
 
 # The benchmarks of bench/ on an optimised build; BENCH_ARGS go to Google
 # Benchmark (for example BENCH_ARGS=--benchmark_filter=S/typical).

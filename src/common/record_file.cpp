@@ -13,12 +13,17 @@ IoResult RecordFile::Noted(const char* operation, IoResult result) {
   return result;
 }
 
-IoResult RecordFile::Open(std::size_t record_size) {
+IoResult RecordFile::Open(std::size_t record_size) { return OpenExisting(record_size, true); }
+
+IoResult RecordFile::OpenReadOnly(std::size_t record_size) { return OpenExisting(record_size, false); }
+
+IoResult RecordFile::OpenExisting(std::size_t record_size, bool writable) {
   if (handle_ >= 0) Close();
   record_size_ = record_size;
   position_ = 0;
   records_ = -1;
-  return Noted("open", dos_->OpenExisting(name_.view(), true, handle_));
+  read_only_ = !writable;
+  return Noted("open", dos_->OpenExisting(name_.view(), writable, handle_));
 }
 
 IoResult RecordFile::Create(std::size_t record_size) {
@@ -38,6 +43,7 @@ IoResult RecordFile::CreateBeside(std::string_view file, std::size_t record_size
 }
 
 IoResult RecordFile::Created(IoResult result) {
+  read_only_ = false;
   records_ = result == dos::kOk ? 0 : -1;
   return Noted("create", result);
 }
@@ -63,6 +69,7 @@ IoResult RecordFile::Read(std::span<std::uint8_t> record) {
 
 IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
   if (handle_ < 0) return Noted("write", dos::kFileNotOpen);
+  if (read_only_) return Noted("write", dos::kAccessDenied);
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
   std::size_t put = 0;
   dos_->NoteDataChanged();
@@ -88,6 +95,12 @@ IoResult RecordFile::Size(std::int32_t& records) {
   }
   records = static_cast<std::int32_t>(records_);
   return dos::kOk;
+}
+
+IoResult RecordFile::SizeInBytes(std::int64_t& bytes) {
+  bytes = 0;
+  if (handle_ < 0) return dos::kFileNotOpen;
+  return dos_->SizeOf(handle_, bytes);
 }
 
 IoResult RecordFile::Close() {

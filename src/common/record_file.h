@@ -33,7 +33,9 @@ class RecordFile {
   const FixedText<80>& Name() const { return name_; }
   bool IsOpen() const { return handle_ >= 0; }
 
-  IoResult Open(std::size_t record_size);    // existing file, read and write; never creates
+  IoResult Open(std::size_t record_size);  // existing file, read and write; never creates
+  // Existing file for reading only: every write fails with 5 (access denied).
+  IoResult OpenReadOnly(std::size_t record_size);
   IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
   // Like Create, but the file is made beside file, where it can replace that
   // file in one step (Dos::CreateBeside); only the bound name's last part counts.
@@ -43,7 +45,8 @@ class RecordFile {
   // the bytes it found at the start of record.
   IoResult Read(std::span<std::uint8_t> record);
   IoResult Write(std::span<const std::uint8_t> record);
-  IoResult Size(std::int32_t& records);  // whole records in the file
+  IoResult Size(std::int32_t& records);       // whole records in the file
+  IoResult SizeInBytes(std::int64_t& bytes);  // whole records and a torn last one, if any
   IoResult Close();
   IoResult Flush();  // what was written reaches the disk
   IoResult Erase();  // the bound name; the file must be closed
@@ -52,10 +55,12 @@ class RecordFile {
  private:
   IoResult Noted(const char* operation, IoResult result);
   IoResult Created(IoResult result);  // a new file holds no record
+  IoResult OpenExisting(std::size_t record_size, bool writable);
 
   dos::Dos* dos_;
   FixedText<80> name_;
   int handle_ = -1;
+  bool read_only_ = false;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records
   std::int64_t records_ = -1;  // whole records in the file; -1 until known

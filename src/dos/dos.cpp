@@ -125,6 +125,11 @@ std::string ChangeDirectory(const std::string& path) {
   return std::strerror(errno);
 }
 
+std::string MakeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path))) return {};
+  return std::strerror(errno);
+}
+
 Dos::Dos(std::string current_dir) : current_dir_(std::move(current_dir)) { drives_.fill(current_dir_); }
 
 bool Dos::MapDrive(char letter, std::string dir) {
@@ -139,6 +144,21 @@ const std::string& Dos::DriveDirectory(char letter) const {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return none;
   return drives_[static_cast<std::size_t>(letter - 'A')];
+}
+
+IoResult Dos::ListDrive(char letter, std::vector<std::string>& names) const {
+  names.clear();
+  const std::string& dir = DriveDirectory(letter);
+  if (dir.empty()) return kInvalidDrive;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return FromErrno(errno);
+  while (dirent* e = readdir(d)) {
+    struct stat st {};
+    if (stat(Join(dir, e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return kOk;
 }
 
 Dos::Resolved Dos::Resolve(std::string_view name) const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace korvex::dos {
 
@@ -45,6 +46,9 @@ bool DirectoryExists(const std::string& path);
 // Makes path the process's current directory; an empty text on success,
 // otherwise the system's reason.
 std::string ChangeDirectory(const std::string& path);
+// Creates the directory path (its parent must exist); an empty text on
+// success or when it is already a directory, otherwise the system's reason.
+std::string MakeDirectory(const std::string& path);
 
 struct Date {
   int year = 0;
@@ -82,6 +86,10 @@ class Dos {
   bool MapDrive(char letter, std::string dir);
   const std::string& DriveDirectory(char letter) const;
   const std::string& CurrentDirectory() const { return current_dir_; }
+  // The names of the files in the directory that drive letter names, sorted;
+  // error 15 for a bad or unmapped letter, the system's error for a directory
+  // that cannot be read.
+  IoResult ListDrive(char letter, std::vector<std::string>& names) const;
 
   // The host path of a DOS name such as C:M--JOURN.QDF or Q-D-RATE.DAT: the
   // existing entry whose upper-cased name matches, else the upper-case name

@@ -13,13 +13,18 @@ constexpr std::uint8_t kCtrlF = 6;
 constexpr std::uint8_t kEsc = 27;
 
 FileName LockFileName(const SessionState& s, std::string_view code) {
-  FileName name = NameOnDrive(s.settings.LockDrive, ":");
+  return LockFileNameOf(s.settings.LockDrive, code);
+}
+
+}  // namespace
+
+FileName LockFileNameOf(char lock_drive, std::string_view code) {
+  FileName name = NameOnDrive(lock_drive, ":");
   name.Append(code.substr(0, 9)).Append(".LOK");
   return name;
 }
 
-// The first line of an open text file, at most 5 characters of it.
-FixedText<5> FirstLine(dos::Dos& dos, int handle) {
+FixedText<5> LockOwnerOf(dos::Dos& dos, int handle) {
   std::array<std::uint8_t, 5> bytes{};
   std::size_t got = 0;
   if (dos.ReadAt(handle, 0, bytes, got) != dos::kOk) got = 0;
@@ -27,8 +32,6 @@ FixedText<5> FirstLine(dos::Dos& dos, int handle) {
   while (n < got && bytes[n] != '\r' && bytes[n] != '\n' && bytes[n] != 26) ++n;
   return FixedText<5>(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
 }
-
-}  // namespace
 
 bool CreateNewFile(SessionState& s, std::string_view name, int& handle) {
   handle = -1;
@@ -58,7 +61,7 @@ OwnFile TakeOwnLockFile(SessionState& s, std::string_view name) {
     s.dos.Close(handle);
     return OwnFile::kHeld;
   }
-  if (!s.dos.SameFile(name, handle) || FirstLine(s.dos, handle) != s.locks.UserInitials) {
+  if (!s.dos.SameFile(name, handle) || LockOwnerOf(s.dos, handle) != s.locks.UserInitials) {
     s.dos.Close(handle);
     return OwnFile::kChanged;
   }
@@ -96,7 +99,7 @@ void TryLock(SessionState& s, std::string_view code) {
       s.locks.LockBusy = true;  // held, by an owner we cannot read
       return;
     }
-    s.locks.LockOwner = FirstLine(s.dos, handle);
+    s.locks.LockOwner = LockOwnerOf(s.dos, handle);
     s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Close(handle));
     if (s.locks.LockOwner != s.locks.UserInitials) {
       s.locks.LockBusy = true;

@@ -30,6 +30,11 @@ void ReleaseLockOnEarlyEnd(SessionState& s, std::string_view code);
 // Creates name when it does not exist yet; handle is then its open handle.
 bool CreateNewFile(SessionState& s, std::string_view name, int& handle);
 
+// The lock file of code on lock_drive: C + TX gives C:TX.LOK.
+FileName LockFileNameOf(char lock_drive, std::string_view code);
+// The owner text of an open lock file: its first line, at most 5 characters.
+FixedText<5> LockOwnerOf(dos::Dos& dos, int handle);
+
 // Initials that are the same for every run of one user on one machine and
 // differ between workstations, derived from the machine's identity, its host
 // name and the user's name together.

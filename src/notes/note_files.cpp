@@ -33,11 +33,10 @@ bool OpenNoteMonth(NoteMonth& m, const NoteFileNames& names) {
          m.PortionFile.Open(kNotePortionSize) == dos::kOk;
 }
 
-void LoadNoteIndex(NoteMonth& m) {
+IoResult LoadNoteIndex(NoteMonth& m) {
   m.NoteIndex.fill(0);
-  // A short read leaves the bytes it found at the start of the buffer; its
-  // error is not kept, so it counts against nothing that follows.
-  ReadRecord(m.NoteIndexFile, 0, m.NoteIndex);
+  // A short read leaves the bytes it found at the start of the buffer.
+  return ReadRecord(m.NoteIndexFile, 0, m.NoteIndex);
 }
 
 std::int16_t NoteIndexEntry(const NoteMonth& m, int k) {
@@ -54,6 +53,13 @@ IoResult WriteNote(NoteMonth& m, std::int32_t n) {
 }
 
 IoResult ReadPortion(NoteMonth& m, std::int32_t r) { return ReadRecord(m.PortionFile, r, m.Portion); }
+
+// A negative link names no record; the seek refuses it.
+bool PortionLinkBroken(NoteMonth& m, std::int16_t v, IoResult* read) {
+  const IoResult r = ReadPortion(m, std::int32_t{v} - 1);
+  if (read != nullptr) *read = r;
+  return r != dos::kOk;
+}
 
 IoResult CloseNoteMonth(NoteMonth& m) {
   IoResult first = dos::kOk;

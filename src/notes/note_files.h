@@ -57,7 +57,8 @@ struct NoteMonth {
 bool OpenNoteMonth(NoteMonth& m, const NoteFileNames& names);
 // Record 0 of the note index into NoteIndex, which is cleared first: a short
 // index file gives the entries it holds, and the ones it lacks are 0.
-void LoadNoteIndex(NoteMonth& m);
+// The result of the read, which the repair job does not consult.
+IoResult LoadNoteIndex(NoteMonth& m);
 std::int16_t NoteIndexEntry(const NoteMonth& m, int k);
 // Note record n into Note.
 IoResult ReadNote(NoteMonth& m, std::int32_t n);
@@ -65,6 +66,11 @@ IoResult ReadNote(NoteMonth& m, std::int32_t n);
 IoResult WriteNote(NoteMonth& m, std::int32_t n);
 // Portion record r into Portion; only whether it could be read matters.
 IoResult ReadPortion(NoteMonth& m, std::int32_t r);
+// The link rule of a note's PortionLinks: a value v (not 0) is broken when it
+// is negative, greater than the number of portion records, or its record
+// cannot be read; the record is read into Portion, and read, when given,
+// receives the result of that read.
+bool PortionLinkBroken(NoteMonth& m, std::int16_t v, IoResult* read = nullptr);
 // Closes the three files; the first error of the three, or 0.
 IoResult CloseNoteMonth(NoteMonth& m);
 

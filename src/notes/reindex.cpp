@@ -98,7 +98,7 @@ void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
     CloseNoteMonth(m);
     return;
   }
-  LoadNoteIndex(m);
+  LoadNoteIndex(m);  // a short or missing index counts against nothing that follows
   for (std::int32_t n = 1; n <= kNoteCount; ++n) {
     if (NoteIndexEntry(m, n) == 0) continue;
     ShowNoteProgress(s, n);
@@ -107,8 +107,7 @@ void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
       const std::int16_t v = GetInt16(m.Note, PortionLinkOffset(k));
       if (v == 0) continue;
       s.con.WriteDirect(">", kStatusRow, kMarkerColumn, kProgressAttribute);
-      // A negative link names no record; the seek refuses it.
-      if (ReadPortion(m, std::int32_t{v} - 1) != dos::kOk) ErasePortionLink(m, n, k);
+      if (PortionLinkBroken(m, v)) ErasePortionLink(m, n, k);
     }
   }
   // The erasures are on the disk before another workstation may take the

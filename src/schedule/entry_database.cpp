@@ -26,12 +26,19 @@ void OpenEntryDatabase(SessionState& s, EntryDatabase& db) {
   db.RemarkFile.Open(kRemarkRecordSize);
   db.RemarkIndexFile.Open(kRemarkIndexSize);
 
+  LoadEntryIndexes(db);
+}
+
+IoResult LoadEntryIndexes(EntryDatabase& db) {
   // A failed read may have left part of the file in the buffer; it must not
   // count.
   db.EntryIndex.fill(0);
-  if (db.EntryIndexFile.Seek(0) != dos::kOk || db.EntryIndexFile.Read(db.EntryIndex) != dos::kOk) db.EntryIndex.fill(0);
+  IoResult r = db.EntryIndexFile.Seek(0);
+  if (r == dos::kOk) r = db.EntryIndexFile.Read(db.EntryIndex);
+  if (r != dos::kOk) db.EntryIndex.fill(0);
   // Not interpreted: loaded because the suite's programs do, kept as read.
   if (db.RemarkIndexFile.Seek(0) == dos::kOk) db.RemarkIndexFile.Read(db.RemarkIndex);
+  return r;
 }
 
 IoResult ReadEntry(EntryDatabase& db, std::int32_t n) {

@@ -67,6 +67,9 @@ struct EntryDatabase {
 // loaded and again when the load fails, so that a missing or short index
 // marks no record as in use.
 void OpenEntryDatabase(SessionState& s, EntryDatabase& db);
+// Loads both indexes of the open files of db as OpenEntryDatabase does; the
+// result of reading the entry index.
+IoResult LoadEntryIndexes(EntryDatabase& db);
 
 // Record n of the entry file into the buffer, or the buffer into record n.
 IoResult ReadEntry(EntryDatabase& db, std::int32_t n);

@@ -6,6 +6,7 @@
 
 #include "common/run_time_stop.h"
 #include "schedule/entry_database.h"
+#include "schedule/link_rules.h"
 #include "ui/confirm.h"
 #include "ui/status_line.h"
 
@@ -36,10 +37,6 @@ void ShowSlot(SessionState& s, int i) {
 
 void ShowLinkTest(SessionState& s) { s.con.WriteDirect(">", kStatusRow, kProgressColumn, kProgressAttribute); }
 
-// A link value designates the record of its magnitude minus 1; -32768 has
-// no positive magnitude in 16 bits and designates record 32767.
-std::int32_t LinkedRecord(std::int16_t v) { return (v < 0 ? -static_cast<std::int32_t>(v) : v) - 1; }
-
 // Erases one link field of entry i: read the whole record, clear the field,
 // write the whole record, at once. A record that cannot be read is not
 // written; a failed write is not reported.
@@ -53,12 +50,6 @@ void EraseLink(EntryDatabase& db, int i, std::size_t offset) {
 // nothing.
 bool Count(RecordFile& file, std::int32_t& n) { return file.Size(n) == dos::kOk; }
 
-bool ListsReminder(const EntryRecord& primary, int i) {
-  for (int j = 1; j <= kReminderSlots; ++j)
-    if (GetInt16(primary, ReminderLinkOffset(j)) == i + 1) return true;
-  return false;
-}
-
 void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
   std::array<std::int16_t, kReminderSlots> reminders;
   std::array<std::int16_t, kRemarkSlots> remarks;
@@ -66,26 +57,18 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
   for (int k = 1; k <= kRemarkSlots; ++k) remarks[k - 1] = GetInt16(db.Buffer, RemarkLinkOffset(k));
   std::int32_t n = 0;
 
+  const auto show = [&s] { ShowLinkTest(s); };
+
   // The primary event must list this entry among its reminders.
   if (const std::int16_t v = GetInt16(db.Buffer, kPrimaryLinkOffset); v != 0 && Count(db.EntryFile, n)) {
-    bool broken = v > n;
-    if (!broken) {
-      ShowLinkTest(s);
-      broken = ReadEntry(db, LinkedRecord(v)) != dos::kOk || !ListsReminder(db.Buffer, i);
-    }
-    if (broken) EraseLink(db, i, kPrimaryLinkOffset);
+    if (PrimaryLinkRule(db, i, v, n, show) != LinkRule::kHolds) EraseLink(db, i, kPrimaryLinkOffset);
   }
 
   // Each reminder must name this entry, with a positive link, as its primary.
   for (int j = 1; j <= kReminderSlots; ++j) {
     const std::int16_t w = reminders[j - 1];
     if (w == 0 || !Count(db.EntryFile, n)) continue;
-    bool broken = w > n;
-    if (!broken) {
-      ShowLinkTest(s);
-      broken = ReadEntry(db, LinkedRecord(w)) != dos::kOk || GetInt16(db.Buffer, kPrimaryLinkOffset) != i + 1;
-    }
-    if (broken) EraseLink(db, i, ReminderLinkOffset(j));
+    if (ReminderLinkRule(db, i, w, n, show) != LinkRule::kHolds) EraseLink(db, i, ReminderLinkOffset(j));
   }
 
   // Remark links must stay within the remark file; no remark is read. Only
@@ -93,7 +76,7 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
   std::int32_t m = 0;
   for (int k = 1; k <= kRemarkSlots; ++k) {
     const std::int16_t link = remarks[k - 1];
-    if (link > 0 && Count(db.RemarkFile, m) && link > m) EraseLink(db, i, RemarkLinkOffset(k));
+    if (link > 0 && Count(db.RemarkFile, m) && RemarkLinkBroken(link, m)) EraseLink(db, i, RemarkLinkOffset(k));
   }
 }
 

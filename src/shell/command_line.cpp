@@ -4,9 +4,6 @@
 
 namespace korvex {
 
-namespace {
-
-// "--name=value" or "--name value"; false when the value is missing.
 bool TakeValue(std::string_view arg, std::string_view name, const std::vector<std::string_view>& args, std::size_t& i,
                std::string& value) {
   if (arg.size() > name.size() && arg[name.size()] == '=') {
@@ -22,7 +19,27 @@ bool IsOption(std::string_view arg, std::string_view name) {
   return arg.substr(0, name.size()) == name && (arg.size() == name.size() || arg[name.size()] == '=');
 }
 
-}  // namespace
+std::string ParseDriveValue(const std::string& value, std::pair<char, std::string>& drive) {
+  const char letter = UpperChar(value.empty() ? '\0' : value[0]);
+  if (value.size() < 2 || value[1] != '=' || letter < 'A' || letter > 'Z')
+    return "--drive " + value + ": expected a drive letter, '=' and a directory, such as C=/srv/office";
+  drive = {letter, value.substr(2)};
+  return {};
+}
+
+std::string PrepareDirectories(const std::string& directory, const std::vector<std::pair<char, std::string>>& drives,
+                               dos::Dos& dos) {
+  if (!directory.empty()) {
+    const std::string why = dos::ChangeDirectory(directory);
+    if (!why.empty()) return "--directory " + directory + ": " + why;
+  }
+  for (const auto& [letter, dir] : drives) {
+    if (!dir.empty() && !dos::DirectoryExists(dir))
+      return "--drive " + std::string(1, letter) + "=" + dir + ": not a directory";
+    dos.MapDrive(letter, dir);
+  }
+  return {};
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
   CommandLine cl;
@@ -47,15 +64,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     } else if (IsOption(arg, "--drive")) {
       std::string value;
       if (!TakeValue(arg, "--drive", args, i, value)) {
-        cl.Error = "--drive needs a value such as C=/srv/office";
+        cl.Error = kDriveNeedsValue;
         return cl;
       }
-      const char letter = UpperChar(value.empty() ? '\0' : value[0]);
-      if (value.size() < 2 || value[1] != '=' || letter < 'A' || letter > 'Z') {
-        cl.Error = "--drive " + value + ": expected a drive letter, '=' and a directory, such as C=/srv/office";
-        return cl;
-      }
-      cl.Drives.emplace_back(letter, value.substr(2));
+      std::pair<char, std::string> drive;
+      cl.Error = ParseDriveValue(value, drive);
+      if (!cl.Error.empty()) return cl;
+      cl.Drives.push_back(std::move(drive));
     } else if (IsOption(arg, "--initials")) {
       std::string value;
       if (!TakeValue(arg, "--initials", args, i, value) || value.empty() || value.size() > 5) {
@@ -66,7 +81,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       cl.InitialsGiven = true;
     } else if (IsOption(arg, "--directory")) {
       if (!TakeValue(arg, "--directory", args, i, cl.Directory) || cl.Directory.empty()) {
-        cl.Error = "--directory needs a directory, such as --directory=/srv/office";
+        cl.Error = kDirectoryNeedsValue;
         return cl;
       }
     } else if (IsOption(arg, "--printer")) {

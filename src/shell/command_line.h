@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "dos/dos.h"
+
 namespace korvex {
 
 struct CommandLine {
@@ -25,6 +27,22 @@ struct CommandLine {
 // ones are ignored. Arguments beginning with "--" are options anywhere on the
 // line; a lone "--" ends the options.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& args);
+
+// Pieces shared with the kit's programs. "--name=value" or "--name value"
+// at args[i] (i moves past the value); false when the value is missing.
+bool TakeValue(std::string_view arg, std::string_view name, const std::vector<std::string_view>& args, std::size_t& i,
+               std::string& value);
+// arg is --name or --name=...
+bool IsOption(std::string_view arg, std::string_view name);
+inline constexpr const char* kDriveNeedsValue = "--drive needs a value such as C=/srv/office";
+inline constexpr const char* kDirectoryNeedsValue = "--directory needs a directory, such as --directory=/srv/office";
+// The value of --drive, X=DIR: empty when it is good, otherwise what is wrong.
+std::string ParseDriveValue(const std::string& value, std::pair<char, std::string>& drive);
+// Changes into directory unless it is empty, then maps the drives, whose
+// directories must exist (an empty one leaves the letter unmapped): empty
+// when all went well, otherwise what is wrong.
+std::string PrepareDirectories(const std::string& directory, const std::vector<std::pair<char, std::string>>& drives,
+                               dos::Dos& dos);
 
 // The --help text; default_initials is what --initials defaults to here.
 std::string HelpText(std::string_view default_initials);

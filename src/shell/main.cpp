@@ -28,11 +28,6 @@ int main(int argc, char** argv) {
   const CommandLine cl = ParseCommandLine(args);
   if (!cl.Error.empty()) return Fail(cl.Error);
 
-  // Everything below sees DIR as the directory the program was started in.
-  if (!cl.Directory.empty()) {
-    const std::string why = dos::ChangeDirectory(cl.Directory);
-    if (!why.empty()) return Fail("--directory " + cl.Directory + ": " + why);
-  }
   dos::Dos dos;
   const std::string initials = cl.InitialsGiven ? cl.Initials : DefaultInitials(dos.ThisWorkstation());
   if (cl.Help) {
@@ -43,11 +38,8 @@ int main(int argc, char** argv) {
     std::puts("korvex " KORVEX_VERSION);
     return 0;
   }
-  for (const auto& [letter, dir] : cl.Drives) {
-    if (!dir.empty() && !dos::DirectoryExists(dir))
-      return Fail("--drive " + std::string(1, letter) + "=" + dir + ": not a directory");
-    dos.MapDrive(letter, dir);
-  }
+  // Everything below sees DIR as the directory the program was started in.
+  if (const std::string why = PrepareDirectories(cl.Directory, cl.Drives, dos); !why.empty()) return Fail(why);
   if (!cl.Printer.empty()) dos.SetPrinterCommand(cl.Printer);
 
   return RunOnTerminal(dos, initials, [&](SessionState& s) { ProgramEntry(s, cl.ModeLetter); });

@@ -15,12 +15,6 @@
 
 namespace korvex {
 
-namespace {
-
-constexpr std::string_view kJobLock = "TX";
-
-}  // namespace
-
 void ProgramEntry(SessionState& s, char mode_letter) {
   try {
     s.shell.Tables = std::make_unique<WorkTables>();
@@ -59,9 +53,10 @@ void StartSession(SessionState& s) {
   s.dates.DateNumber = 0;
 }
 
-void BuildFileNames(SessionState& s) {
-  const char d = s.settings.DataDrive;
-  FileNames& n = s.shell.Names;
+void BuildFileNames(SessionState& s) { s.shell.Names = FileNamesOf(s.settings.DataDrive); }
+
+FileNames FileNamesOf(char d) {
+  FileNames n;
   n.ClientFile = NameOnDrive(d, ":M--PRJCT.QDF");
   n.ClientIndex = NameOnDrive(d, ":M--PRJCT.QDI");
   n.ScheduleEntryFile = NameOnDrive(d, ":M--JOURN.QDF");
@@ -72,6 +67,7 @@ void BuildFileNames(SessionState& s) {
   n.LogEntryIndex = NameOnDrive(d, ":M--WORK.QDI");
   n.LogRemarkFile = NameOnDrive(d, ":WORKMMO.QDF");
   n.LogRemarkIndex = NameOnDrive(d, ":WORKMMO.QDI");
+  return n;
 }
 
 void RunSelectedJob(SessionState& s) {

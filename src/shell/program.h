@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/run_time_stop.h"
 #include "common/session_state.h"
@@ -13,8 +14,13 @@ namespace korvex {
 // returning (exit code 0) or by throwing RunTimeStop or ProgramEnd.
 void ProgramEntry(SessionState& s, char mode_letter);
 
+// The lock that every job holds while it runs.
+inline constexpr std::string_view kJobLock = "TX";
+
 void StartSession(SessionState& s);
 void BuildFileNames(SessionState& s);
+// The ten data file names on drive d.
+FileNames FileNamesOf(char d);
 void RunSelectedJob(SessionState& s);
 
 // The line for standard error after a run-time stop, once the terminal is

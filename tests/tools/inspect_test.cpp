@@ -1,0 +1,331 @@
+// korvex-inspect's findings on byte-built data directories: a table of
+// fixtures with the broken links and problems each must give, the read-only
+// promise, and every file operation failing in turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clients/client_record.h"
+#include "dos/dos.h"
+#include "kit/inspection.h"
+#include "kit/report.h"
+#include "support/client_list.h"
+#include "support/entry_database_builder.h"
+#include "support/note_month_files.h"
+#include "support/settings_file.h"
+#include "support/temp_dir.h"
+
+namespace korvex::test {
+namespace {
+
+using kit::Inspection;
+
+std::vector<std::string> LinkLines(const Inspection& in) {
+  std::vector<std::string> lines;
+  for (const kit::DatabaseReport& d : in.Databases)
+    for (const kit::LinkFinding& f : d.Links) lines.push_back(kit::LinkLine(d.Name, f));
+  return lines;
+}
+
+std::vector<std::string> ProblemKinds(const Inspection& in) {
+  std::vector<std::string> kinds;
+  for (const kit::Problem& p : in.Settings.Problems) kinds.push_back(p.Kind);
+  for (const kit::DatabaseReport& d : in.Databases)
+    for (const kit::Problem& p : d.Problems) kinds.push_back(d.Name + ": " + p.Kind);
+  for (const kit::Problem& p : in.Problems) kinds.push_back(p.Kind);
+  return kinds;
+}
+
+const kit::DatabaseReport& Database(const Inspection& in, std::string_view name) {
+  for (const kit::DatabaseReport& d : in.Databases)
+    if (d.Name == name) return d;
+  throw std::runtime_error("no database " + std::string(name));
+}
+
+// A client file of the names in file order, with the index their records give.
+void WriteClients(const TempDir& dir, std::initializer_list<std::string_view> names) {
+  Bytes file = PatternRecord(0);
+  Bytes index(kClientIndexSize, 0);
+  int k = 0;
+  for (std::string_view name : names) {
+    ++k;
+    const Bytes record = ClientRecordBytes("C" + std::to_string(k), name, static_cast<std::uint32_t>(k));
+    file.insert(file.end(), record.begin(), record.end());
+    SetInt16(index, 2 * static_cast<std::size_t>(k - 1), EntryOf(record));
+  }
+  dir.Write(kClientFile, file);
+  dir.Write(kClientIndexFile, index);
+}
+
+// Entry 1 is the primary event of reminder 2; entry 3 has the last remark.
+EntryDatabaseBuilder SoundLog() {
+  EntryDatabaseBuilder b(4);
+  b.InUse(1).InUse(2).InUse(3).RemarkRecords(2);
+  b.Reminder(1, 1, 3).Primary(2, 2).Remark(3, 1, 2).Remark(3, 2, 1);
+  return b;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(const TempDir&, dos::Dos&)> make;
+  std::vector<std::string> links;
+  std::vector<std::string> problems;
+};
+
+const Case kCases[] = {
+    {"an empty directory", [](const TempDir&, dos::Dos&) {}, {}, {"settings-missing"}},
+    {"a sound Log database",
+     [](const TempDir& d, dos::Dos&) {
+       SettingsFile{}.WriteTo(d);
+       SoundLog().WriteTo(d, EntryDb::Log);
+     },
+     {},
+     {}},
+    {"every rule of the entry links",
+     [](const TempDir& d, dos::Dos&) {
+       SettingsFile{}.WriteTo(d);
+       EntryDatabaseBuilder b(10);
+       for (int i = 1; i <= 9; ++i)
+         if (i != 7) b.InUse(i);
+       b.RemarkRecords(3);
+       b.Primary(1, 50);                     // past the end
+       b.Primary(2, 4);                      // record 3 does not list entry 2
+       b.Reminder(3, 2, 5);                  // record 4 does not name entry 3
+       b.Remark(4, 5, 4).Remark(4, 6, 3);    // 4 is past M = 3; 3 holds
+       b.Primary(5, -7).Reminder(6, 1, 6);   // a negative primary link never returns the slot
+       b.Primary(8, -100);                   // its magnitude lies past the end
+       b.Primary(9, 10).Reminder(9, 4, 10);  // its own reminder: both hold
+       b.Primary(7, 99);                     // not in use: never tested
+       b.InUse(20);                          // in use, past the end of the file
+       b.WriteTo(d, EntryDb::Schedule);
+     },
+     {"Schedule entry 1 primary = 50: no-record", "Schedule entry 2 primary = 4: primary-not-returned",
+      "Schedule entry 3 reminder 2 = 5: reminder-not-returned", "Schedule entry 4 remark 5 = 4: remark-past-end",
+      "Schedule entry 6 reminder 1 = 6: reminder-not-returned", "Schedule entry 8 primary = -100: no-record"},
+     {"Schedule: in-use-unreadable"}},
+    {"a torn entry file and a short entry index",
+     [](const TempDir& d, dos::Dos&) {
+       SettingsFile{}.WriteTo(d);
+       EntryDatabaseBuilder b = SoundLog();
+       b.Primary(3, 40).TornTail(50).ShortEntryIndex(100);
+       b.WriteTo(d, EntryDb::Log);
+     },
+     // The short index marks nothing in use, as for the repair.
+     {},
+     {"Log: torn-tail", "Log: torn-tail"}},
+    {"lower-case names and a missing remark index",
+     [](const TempDir& d, dos::Dos&) {
+       SettingsFile{}.WriteTo(d);
+       EntryDatabaseBuilder b = SoundLog();
+       b.Remark(1, 17, 9).WithoutRemarkIndex();
+       b.WriteTo(d, EntryDb::Log);
+       // Files copied from DOS often have lower-case names.
+       for (const char* n : {"M--WORK.QDF", "M--WORK.QDI", "WORKMMO.QDF"}) {
+         std::string lower = n;
+         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+         std::filesystem::rename(d.File(n), d.File(lower));
+       }
+     },
+     {"Log entry 1 remark 17 = 9: remark-past-end"},
+     {"Log: missing-file"}},
+    {"a month of notes",
+     [](const TempDir& d, dos::Dos&) {
+       SettingsFile{}.WriteTo(d);
+       NoteMonthFiles m(4, 5);
+       m.Note(1, {1, 5, 6, -2}).Note(3, {}).Link(2, 1, 9);  // note 2 is not in use
+       m.Entry(7, 1);                                       // in use, past the end
+       m.WriteTo(d, "MAR91");
+       NoteMonthFiles(2, 1).Note(1, {1}).WriteTo(d, "feb91");
+     },
+     {"Notes MAR 91 note 1 portion 3 = 6: no-portion", "Notes MAR 91 note 1 portion 4 = -2: no-portion"},
+     {"Notes MAR 91: in-use-unreadable"}},
+    {"a month without its portion file",
+     [](const TempDir& d, dos::Dos&) {
+       SettingsFile{}.WriteTo(d);
+       NoteMonthFiles m(3, 0);
+       m.Note(1, {4}).Note(2, {1});
+       m.WriteTo(d, "JAN00");
+       std::filesystem::remove(d.File("JAN00NTE.QDF"));
+     },
+     // Mode N treats nothing of such a month.
+     {},
+     {"Notes JAN 00: missing-file"}},
+    {"a client list in mode C's order",
+     [](const TempDir& d, dos::Dos&) {
+       SettingsFile{}.WriteTo(d);
+       WriteClients(d, {"ADAMS, JOHN", "baker, jane", "CARTER, ANN"});
+     },
+     {},
+     {}},
+    {"a client list out of order, with a stale entry and a copy left behind",
+     [](const TempDir& d, dos::Dos&) {
+       SettingsFile{}.WriteTo(d);
+       WriteClients(d, {"Carter, Ann", "ADAMS, JOHN", "BAKER, JANE"});
+       Bytes index = d.Read(kClientIndexFile);
+       SetInt16(index, 2, 7);
+       d.Write(kClientIndexFile, index);
+       d.Write(kTempFile, PatternRecord(3));
+     },
+     {},
+     {"Clients: client-index", "Clients: client-order"}},
+    {"a lock file and a mapped data drive",
+     [](const TempDir& d, dos::Dos& dos) {
+       SettingsFile{.data_drive = 'D', .lock_drive = 'L'}.WriteTo(d);
+       std::filesystem::create_directory(d.File("data"));
+       std::filesystem::create_directory(d.File("locks"));
+       dos.MapDrive('D', d.File("data"));
+       dos.MapDrive('L', d.File("locks"));
+       EntryDatabaseBuilder b = SoundLog();
+       b.Primary(3, 30);
+       d.Write("data/M--WORK.QDF", b.EntryFile());
+       d.Write("data/M--WORK.QDI", b.EntryIndex());
+       d.Write("data/WORKMMO.QDF", b.RemarkFile());
+       d.Write("data/WORKMMO.QDI", b.RemarkIndex());
+       d.Write("locks/TX.LOK", std::string_view("ABC\r\n"));
+       // Files on the unmapped drive C are not the data drive's.
+       SoundLog().Primary(1, 77).WriteTo(d, EntryDb::Schedule);
+     },
+     {"Log entry 3 primary = 30: no-record"},
+     {"lock-present"}},
+};
+
+TEST(Inspect, FindsWhatEachFixtureHolds) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dos::Dos dos(dir.path());
+    c.make(dir, dos);
+    const Inspection in = kit::Inspect(dos, dir.path());
+    std::vector<std::string> links = LinkLines(in), want = c.links;
+    std::sort(links.begin(), links.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(links, want);
+    std::vector<std::string> problems = ProblemKinds(in), want_problems = c.problems;
+    std::sort(problems.begin(), problems.end());
+    std::sort(want_problems.begin(), want_problems.end());
+    EXPECT_EQ(problems, want_problems);
+    EXPECT_EQ(in.Broken(), want.size() + want_problems.size());
+  }
+}
+
+TEST(Inspect, ReportsTheDetailsOfWhatItFound) {
+  TempDir dir;
+  dos::Dos dos(dir.path());
+  kCases[9].make(dir, dos);  // the lock file and the mapped drive
+  Inspection in = kit::Inspect(dos, dir.path());
+  EXPECT_EQ(in.Settings.DataDrive, 'D');
+  EXPECT_EQ(in.Lock.Name, "L:TX.LOK");
+  EXPECT_TRUE(in.Lock.Present);
+  EXPECT_EQ(in.Lock.Owner, "ABC");
+  const kit::DatabaseReport& log = Database(in, "Log");
+  ASSERT_EQ(log.Files.size(), 4u);
+  EXPECT_EQ(log.Files[0].Name, "D:M--WORK.QDF");
+  EXPECT_EQ(log.Files[0].Records, 4);
+  EXPECT_EQ(log.Files[0].RecordSize, kEntryRecordSize);
+  EXPECT_EQ(log.InUse, 3);
+  EXPECT_FALSE(Database(in, "Schedule").Found);
+
+  TempDir other;
+  dos::Dos dos2(other.path());
+  kCases[8].make(other, dos2);  // clients out of order
+  in = kit::Inspect(dos2, other.path());
+  const kit::DatabaseReport& clients = Database(in, "Clients");
+  ASSERT_TRUE(clients.Clients.has_value());
+  EXPECT_FALSE(clients.Clients->InOrder);
+  EXPECT_EQ(clients.Clients->FirstMisplaced, 1);
+  EXPECT_EQ(clients.Clients->Misplaced, 3);
+  EXPECT_EQ(clients.Clients->MixedCaseNames, 1);
+  EXPECT_EQ(clients.Clients->StaleIndexEntries, 1);
+  EXPECT_TRUE(clients.Clients->TemporaryFilePresent);
+
+  TempDir notes;
+  dos::Dos dos3(notes.path());
+  kCases[5].make(notes, dos3);
+  in = kit::Inspect(dos3, notes.path());
+  EXPECT_EQ(in.NoteMonths, (std::vector<std::string>{"FEB 91", "MAR 91"}));
+  EXPECT_EQ(Database(in, "Notes MAR 91").InUse, 3);
+}
+
+// A checksum of every file and its name: whatever inspecting did to the
+// directory shows in it.
+std::vector<std::pair<std::string, Bytes>> Snapshot(const TempDir& dir) {
+  std::vector<std::pair<std::string, Bytes>> s;
+  for (const std::filesystem::directory_entry& e : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (e.is_regular_file()) {
+      const std::string name = std::filesystem::relative(e.path(), dir.path()).string();
+      s.emplace_back(name, dir.Read(name));
+    }
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+TEST(Inspect, ChangesNothingAndTakesNoLock) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dos::Dos dos(dir.path());
+    SettingsFile{.multi_user = 1}.WriteTo(dir);
+    c.make(dir, dos);
+    const auto before = Snapshot(dir);
+    kit::Inspect(dos, dir.path());
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
+// Every file operation of an inspection fails in turn: the inspection goes
+// on and says that a file could not be read, or, where only a close failed,
+// finds what it finds without the fault.
+TEST(Inspect, AFileThatCannotBeReadIsReportedNotFatal) {
+  TempDir dir;
+  dos::Dos dos(dir.path());
+  SettingsFile{}.WriteTo(dir);
+  EntryDatabaseBuilder log = SoundLog();
+  log.Primary(3, 2);
+  log.WriteTo(dir, EntryDb::Log);
+  NoteMonthFiles notes(3, 2);
+  notes.Note(1, {1, 2}).Note(2, {3});
+  notes.WriteTo(dir, "MAR91");
+  WriteClients(dir, {"BAKER, JANE", "ADAMS, JOHN"});
+  const Inspection clean = kit::Inspect(dos, dir.path());
+  ASSERT_EQ(LinkLines(clean).size(), 2u);
+
+  int reported = 0, k = 1;
+  for (;; ++k) {
+    dos.InjectFault(k, dos::kAccessDenied);
+    const Inspection in = kit::Inspect(dos, dir.path());
+    if (dos.FaultArmed()) break;  // fewer than k operations: all were tried
+    SCOPED_TRACE("failing operation " + std::to_string(k));
+    const std::vector<std::string> kinds = ProblemKinds(in);
+    const bool unreadable = std::any_of(kinds.begin(), kinds.end(), [](const std::string& s) {
+      return s.find("unreadable-file") != std::string::npos;
+    });
+    if (unreadable) {
+      ++reported;
+      continue;
+    }
+    EXPECT_EQ(LinkLines(in), LinkLines(clean));
+    EXPECT_EQ(kinds, ProblemKinds(clean));
+  }
+  dos.InjectFault(0, dos::kOk);
+  EXPECT_GT(k, 20);
+  EXPECT_GT(reported, k / 2);
+}
+
+TEST(Inspect, TheJsonHoldsWhatWasFound) {
+  TempDir dir;
+  dos::Dos dos(dir.path());
+  kCases[2].make(dir, dos);
+  const std::string json = kit::JsonText(kit::Inspect(dos, dir.path()));
+  for (const char* part :
+       {"\"rule_name\": \"reminder-not-returned\"", "\"value\": -100", "\"kind\": \"in-use-unreadable\"",
+        "\"name\": \"C:M--JOURN.QDF\"", "\"broken\": 7", "\"owner\": null"})
+    EXPECT_NE(json.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace korvex::test
