@@ -2,42 +2,58 @@
 
 #include <stdexcept>
 
+#include "common/run_time_stop.h"
+
 namespace korvex {
 
 RecordFile::~RecordFile() {
-  if (handle_ >= 0) dos_->Close(handle_);
+  if (!open_) return;
+  if (dos::FileChanges* c = dos_->Changes())
+    c->Close(handle_);
+  else
+    dos_->Close(handle_);
+}
+
+IoResult RecordFile::Opened(IoResult result) {
+  open_ = result == dos::kOk;
+  return result;
 }
 
 IoResult RecordFile::Open(std::size_t record_size) {
-  if (handle_ >= 0) Close();
+  if (open_) Close();
   record_size_ = record_size;
   position_ = 0;
   records_ = -1;
-  return dos_->OpenExisting(name_.view(), true, handle_);
+  if (dos::FileChanges* c = dos_->Changes()) return Opened(c->Open(name_.view(), handle_, file_));
+  return Opened(dos_->OpenExisting(name_.view(), true, handle_));
 }
 
 IoResult RecordFile::Create(std::size_t record_size) {
-  if (handle_ >= 0) Close();
+  if (open_) Close();
   record_size_ = record_size;
   position_ = 0;
-  const IoResult r = dos_->Create(name_.view(), handle_);
+  dos::FileChanges* c = dos_->Changes();
+  const IoResult r = c != nullptr ? c->Create(name_.view(), handle_, file_) : dos_->Create(name_.view(), handle_);
   records_ = r == dos::kOk ? 0 : -1;
-  return r;
+  if (c != nullptr && c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{r, SourcePlace::current()};
+  return Opened(r);
 }
 
 IoResult RecordFile::Seek(std::int32_t record) {
-  if (handle_ < 0) return dos::kFileNotOpen;
+  if (!open_) return dos::kFileNotOpen;
   if (record < 0) return dos::kDiskReadError;
   position_ = record;
   return dos::kOk;
 }
 
 IoResult RecordFile::Read(std::span<std::uint8_t> record) {
-  if (handle_ < 0) return dos::kFileNotOpen;
+  if (!open_) return dos::kFileNotOpen;
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
   std::size_t got = 0;
-  const IoResult r =
-      dos_->ReadAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), got);
+  const std::int64_t at = position_ * static_cast<std::int64_t>(record_size_);
+  dos::FileChanges* c = dos_->Changes();
+  const IoResult r = c != nullptr ? c->Read(handle_, at, record.first(record_size_), got)
+                                  : dos_->ReadAt(handle_, at, record.first(record_size_), got);
   if (r != dos::kOk) return r;
   if (got < record_size_) return dos::kDiskReadError;
   ++position_;
@@ -45,11 +61,18 @@ IoResult RecordFile::Read(std::span<std::uint8_t> record) {
 }
 
 IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
-  if (handle_ < 0) return dos::kFileNotOpen;
+  if (!open_) return dos::kFileNotOpen;
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
   std::size_t put = 0;
-  const IoResult r =
-      dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
+  IoResult r = dos::kOk;
+  if (dos::FileChanges* c = dos_->Changes()) {
+    r = c->Write(name_.view(), handle_, file_, position_, record_size_, layout_, record.first(record_size_), put);
+    // The undo file could not take the file's copy: nothing was written,
+    // and the run stops before it changes what it could not keep.
+    if (c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{r, SourcePlace::current()};
+  } else {
+    r = dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
+  }
   if (r != dos::kOk || put < record_size_) {
     records_ = -1;  // a part of the record may have reached the file
     return r != dos::kOk ? r : dos::kDiskWriteError;
@@ -61,10 +84,11 @@ IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
 
 IoResult RecordFile::Size(std::int32_t& records) {
   records = 0;
-  if (handle_ < 0) return dos::kFileNotOpen;
+  if (!open_) return dos::kFileNotOpen;
   if (records_ < 0) {
     std::int64_t bytes = 0;
-    const IoResult r = dos_->SizeOf(handle_, bytes);
+    dos::FileChanges* c = dos_->Changes();
+    const IoResult r = c != nullptr ? c->Size(handle_, bytes) : dos_->SizeOf(handle_, bytes);
     if (r != dos::kOk) return r;
     records_ = bytes / static_cast<std::int64_t>(record_size_);
   }
@@ -73,27 +97,36 @@ IoResult RecordFile::Size(std::int32_t& records) {
 }
 
 IoResult RecordFile::Close() {
-  if (handle_ < 0) return dos::kFileNotOpen;
+  if (!open_) return dos::kFileNotOpen;
   const int h = handle_;
   handle_ = -1;
+  open_ = false;
   records_ = -1;
+  if (dos::FileChanges* c = dos_->Changes()) return c->Close(h);
   return dos_->Close(h);
 }
 
 IoResult RecordFile::Flush() {
-  if (handle_ < 0) return dos::kFileNotOpen;
+  if (!open_) return dos::kFileNotOpen;
+  if (dos::FileChanges* c = dos_->Changes()) return c->Flush(handle_);
   return dos_->Flush(handle_);
 }
 
 IoResult RecordFile::Erase() {
-  if (handle_ >= 0) return dos::kAccessDenied;
-  return dos_->Delete(name_.view());
+  if (open_) return dos::kAccessDenied;
+  dos::FileChanges* c = dos_->Changes();
+  if (c == nullptr) return dos_->Delete(name_.view());
+  const IoResult r = c->Delete(name_.view());
+  if (c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{r, SourcePlace::current()};
+  return r;
 }
 
 IoResult RecordFile::Rename(std::string_view new_name) {
-  if (handle_ >= 0) return dos::kAccessDenied;
-  const IoResult r = dos_->Rename(name_.view(), new_name);
-  if (r == dos::kOk) name_ = new_name;
+  if (open_) return dos::kAccessDenied;
+  dos::FileChanges* c = dos_->Changes();
+  const IoResult r = c != nullptr ? c->Rename(name_.view(), new_name) : dos_->Rename(name_.view(), new_name);
+  if (c != nullptr && c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{r, SourcePlace::current()};
+  if (r == dos::kOk) Bind(new_name);
   return r;
 }
 

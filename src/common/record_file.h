@@ -6,6 +6,11 @@
 // of records is asked of the system once and then kept up to date by this
 // file's own writes, since no one else changes a job's files while it holds
 // the job lock.
+//
+// Record files are the data files. When the run keeps a record of changes
+// (dos/file_changes.h), every operation goes through it: that is where a dry
+// run keeps its changes and where the report and the undo file get theirs.
+// Otherwise each goes straight to the system.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +20,7 @@
 
 #include "common/fixed_text.h"
 #include "dos/dos.h"
+#include "dos/file_changes.h"
 
 namespace korvex {
 
@@ -27,9 +33,15 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  void Bind(std::string_view name) { name_ = name; }
+  void Bind(std::string_view name) {
+    name_ = name;
+    file_ = -1;
+  }
   const FixedText<80>& Name() const { return name_; }
-  bool IsOpen() const { return handle_ >= 0; }
+  bool IsOpen() const { return open_; }
+  // How the record of changes names the fields of this file's records; the
+  // job that knows the format sets it when it opens its files.
+  void Describe(const dos::FileLayout& layout) { layout_ = &layout; }
 
   IoResult Open(std::size_t record_size);    // existing file, read and write; never creates
   IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
@@ -45,9 +57,14 @@ class RecordFile {
   IoResult Rename(std::string_view new_name);
 
  private:
+  IoResult Opened(IoResult result);
+
   dos::Dos* dos_;
   FixedText<80> name_;
-  int handle_ = -1;
+  int handle_ = -1;  // -1 also for a file that a dry run keeps in memory only
+  bool open_ = false;
+  int file_ = -1;  // the file's number in the record of changes; -1 until known
+  const dos::FileLayout* layout_ = nullptr;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records
   std::int64_t records_ = -1;  // whole records in the file; -1 until known

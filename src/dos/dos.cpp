@@ -83,6 +83,11 @@ bool IsDirectory(const std::string& path) {
 
 bool DirectoryExists(const std::string& path) { return IsDirectory(path); }
 
+bool OnOneDrive(std::string_view from, std::string_view to) {
+  const auto drive_of = [](std::string_view n) { return n.size() >= 2 && n[1] == ':' ? n[0] & ~0x20 : 0; };
+  return drive_of(from) == drive_of(to) || drive_of(to) == 0;
+}
+
 std::string ChangeDirectory(const std::string& path) {
   if (chdir(path.c_str()) == 0) return {};
   return std::strerror(errno);
@@ -274,8 +279,7 @@ IoResult Dos::Rename(std::string_view from, std::string_view to) {
   const Resolved b = Resolve(to);
   if (b.error != kOk) return b.error;
   // DOS renames only within one drive and never over an existing file.
-  const auto drive_of = [](std::string_view n) { return n.size() >= 2 && n[1] == ':' ? n[0] & ~0x20 : 0; };
-  if (drive_of(from) != drive_of(to) && drive_of(to) != 0) return kNotSameDevice;
+  if (!OnOneDrive(from, to)) return kNotSameDevice;
   if (b.exists) return kAccessDenied;
   if (rename(a.path.c_str(), b.path.c_str()) != 0) return FromErrno(errno);
   return kOk;

@@ -15,6 +15,8 @@
 
 namespace korvex::dos {
 
+class FileChanges;
+
 // 0 for success, otherwise a DOS error number.
 using IoResult = std::uint16_t;
 
@@ -35,6 +37,10 @@ inline constexpr IoResult kOutOfMemory = 203;
 
 // The one table from errno values to DOS error numbers.
 IoResult FromErrno(int error);
+
+// True when both names lie on one drive, as a DOS rename needs; a name
+// without a drive lies on every drive.
+bool OnOneDrive(std::string_view from, std::string_view to);
 
 // True when path names an existing directory.
 bool DirectoryExists(const std::string& path);
@@ -93,6 +99,35 @@ class Dos {
   // File attributes do not exist on Linux file systems; nothing is changed.
   IoResult SetAttributes(std::string_view name, std::uint8_t attributes);
 
+  // Files by host path, outside the drive letters (dos/paths.cpp): the
+  // program's own files, such as the undo file, and what an undo puts back.
+  // Inside the fault seam like every file operation.
+  IoResult OpenPath(const std::string& path, bool writable, int& handle);
+  IoResult CreateNewPath(const std::string& path, int& handle);  // 80 when it exists
+  // Whether path names a file (links followed), and its size; 0 also when
+  // it does not exist.
+  IoResult StatPath(const std::string& path, bool& exists, std::int64_t& bytes);
+  // 0 when this process may write to the existing file path.
+  IoResult CheckWritable(const std::string& path);
+  IoResult DeletePath(const std::string& path);
+  // A new empty file in the directory of the file that path finally names
+  // (links followed), with that file's permissions, to replace it in one
+  // step: the temporary file's path in temp, the file it replaces in target.
+  IoResult CreateBesidePath(const std::string& path, std::string& temp, std::string& target, int& handle);
+  // Renames from over to in one step.
+  IoResult RenamePath(const std::string& from, const std::string& to);
+  // Makes the entries of the directory that holds path durable (fsync).
+  IoResult FlushDirectoryOf(const std::string& path);
+  // path as an absolute path, its directory's links resolved; no file is
+  // changed.
+  std::string AbsolutePath(const std::string& path) const;
+
+  // The record of every change to a data file (dos/file_changes.h), when a
+  // run keeps one: record files hand each of their operations to it. None
+  // by default, and then record files go straight to the system.
+  FileChanges* Changes() const { return changes_; }
+  void SetChanges(FileChanges* changes) { changes_ = changes; }
+
   std::uint8_t FileMode() const { return file_mode_; }
   void SetFileMode(std::uint8_t mode) { file_mode_ = mode; }
 
@@ -145,6 +180,7 @@ class Dos {
   IoResult fault_error_ = kOk;
   std::string printer_command_ = "lp";
   bool programs_allowed_ = true;
+  FileChanges* changes_ = nullptr;
   // Spoolers still at work when Print stopped waiting; reaped later.
   std::array<int, 8> spoolers_{};
 };
