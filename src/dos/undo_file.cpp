@@ -275,8 +275,10 @@ IoResult UndoWriter::Keep(Dos& dos, std::string_view dos_name, const std::string
     Crc32 crc;
     crc.Add(header);
     crc.Add(head.bytes);
-    for (const auto part : {std::span<const std::uint8_t>(header), std::span<const std::uint8_t>(head.bytes),
-                            std::span<const std::uint8_t>(Le32(crc.Value()))})
+    const auto sum = Le32(crc.Value());
+    for (const std::span<const std::uint8_t> part :
+         {std::span<const std::uint8_t>(header), std::span<const std::uint8_t>(head.bytes),
+          std::span<const std::uint8_t>(sum)})
       if (const IoResult r = Put(dos, part, at); r != kOk) return r;
   }
 

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "common/run_time_stop.h"
@@ -18,6 +19,33 @@ namespace {
 
 constexpr std::string_view kJobLock = "TX";
 
+// A drive's directory as an absolute path; empty for an unmapped drive.
+std::string DirectoryOfDrive(const SessionState& s, char drive) {
+  const std::string& dir = s.dos.DriveDirectory(drive);
+  if (dir.empty()) return {};
+  std::string path = s.dos.AbsolutePath(dir + "/.");
+  path.resize(path.size() - 2);
+  return path.empty() ? "/" : path;
+}
+
+// The record of changes learns where the run is, once the settings are read.
+void NoteRun(SessionState& s) {
+  dos::FileChanges* changes = s.dos.Changes();
+  if (changes == nullptr) return;
+  dos::UndoHead run;
+  run.program = "korvex " KORVEX_VERSION;
+  run.mode = s.shell.ModeLetter;
+  run.data_directory = DirectoryOfDrive(s, s.settings.DataDrive);
+  run.multi_user = s.settings.MultiUser;
+  run.lock_drive = s.settings.LockDrive;
+  run.lock_directory = DirectoryOfDrive(s, s.settings.LockDrive);
+  changes->SetRun(run);
+}
+
+// A dry run takes no lock: it changes no file that a lock guards, and
+// creates no lock file either.
+bool DryRun(const SessionState& s) { return s.dos.Changes() != nullptr && s.dos.Changes()->DryRun(); }
+
 }  // namespace
 
 void ProgramEntry(SessionState& s, char mode_letter) {
@@ -30,6 +58,7 @@ void ProgramEntry(SessionState& s, char mode_letter) {
   StartSession(s);
   s.shell.ContextCode = 1;
   BuildFileNames(s);
+  NoteRun(s);
   s.con.SetWindow(1, 1, 80, 25);
   RunSelectedJob(s);
   s.shell.Tables.reset();
@@ -69,14 +98,15 @@ void BuildFileNames(SessionState& s) {
 
 void RunSelectedJob(SessionState& s) {
   const char mode = s.shell.ModeLetter;
-  if (mode == 'C' || mode == 'N' || mode == 'S') TakeLock(s, kJobLock);
+  const bool locked = (mode == 'C' || mode == 'N' || mode == 'S') && !DryRun(s);
+  if (locked) TakeLock(s, kJobLock);
   // Given up with Esc: no job, and the lock that is not ours stays.
   if (s.locks.LockBusy) return;
   // The jobs of the three letters are added here as they are built. A
   // run-time stop leaves the lock held: it guards half-repaired files.
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
-  ReleaseLock(s, kJobLock);
+  if (locked) ReleaseLock(s, kJobLock);
 }
 
 }  // namespace korvex

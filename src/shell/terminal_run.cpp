@@ -9,9 +9,10 @@
 
 namespace korvex {
 
-int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body) {
+int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
+                  bool last_screen_to_stderr, RunEnd* end) {
   std::string error;
-  auto platform = console::PlatformConsole::Start(error);
+  auto platform = console::PlatformConsole::Start(error, last_screen_to_stderr);
   if (!platform) {
     std::fprintf(stderr, "korvex: %s\n", error.c_str());
     return 1;
@@ -19,18 +20,22 @@ int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<
   SessionState s(dos, platform->console());
   s.locks.UserInitials = initials;
   int code = 0;
+  RunEnd how;
   try {
     body(s);
   } catch (const RunTimeStop& stop) {
     code = stop.code;
+    how = RunEnd{RunEnd::How::kRunTimeStop, code, stop.Message()};
     try {
       s.con.Write(stop.Message() + "\r\n");
     } catch (const ProgramEnd&) {
       // Ctrl+Break while the error is reported: the error's code stands.
     }
-  } catch (const ProgramEnd& end) {
-    code = end.exit_code;
+  } catch (const ProgramEnd& ended) {
+    code = ended.exit_code;
+    how = RunEnd{code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, code, {}};
   }
+  if (end != nullptr) *end = how;
   const std::string refused = EndReportOutput(s);
   platform->Finish();
   if (!refused.empty()) std::fprintf(stderr, "korvex: a print job was not printed: %s\n", refused.c_str());

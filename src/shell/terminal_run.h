@@ -7,6 +7,7 @@
 
 #include "common/session_state.h"
 #include "dos/dos.h"
+#include "shell/change_report.h"
 
 namespace korvex {
 
@@ -16,6 +17,10 @@ namespace korvex {
 // the terminal cannot be used. Every way out hands what is pending for the
 // printer to the spooler (a refusal is said on the error output once the
 // terminal is restored), and restores the terminal.
-int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body);
+// With last_screen_to_stderr the last screen's text, printed when standard
+// output is not a terminal, goes to the error output. end, when given, says
+// how the run ended.
+int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
+                  bool last_screen_to_stderr = false, RunEnd* end = nullptr);
 
 }  // namespace korvex
