@@ -10,7 +10,7 @@ RecordFile::~RecordFile() {
   if (!open_) return;
   if (dos::FileChanges* c = dos_->Changes())
     c->Close(handle_);
-  else
+  else if (handle_ >= 0)
     dos_->Close(handle_);
 }
 

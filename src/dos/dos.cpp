@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -149,6 +151,7 @@ Dos::Resolved Dos::Resolve(std::string_view name) const {
 }
 
 bool Dos::Faulted(IoResult& error) {
+  if (crash_countdown_ > 0 && --crash_countdown_ == 0) raise(SIGKILL);
   if (fault_countdown_ > 0 && --fault_countdown_ == 0) {
     error = fault_error_;
     return true;

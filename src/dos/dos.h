@@ -167,6 +167,10 @@ class Dos {
   // True while an injected fault has not been met yet: a run that ends with
   // it still armed made fewer than k file operations.
   bool FaultArmed() const { return fault_countdown_ > 0; }
+  // The k-th file operation from now (1 is the next) is not made: the process
+  // is killed (SIGKILL) just before it, as a crash or a power cut would end
+  // it. Tests run the program in a child process for this.
+  void CrashAt(int k) { crash_countdown_ = k; }
 
  private:
   bool Faulted(IoResult& error);
@@ -178,6 +182,7 @@ class Dos {
   std::optional<std::uint64_t> free_space_;
   int fault_countdown_ = 0;
   IoResult fault_error_ = kOk;
+  int crash_countdown_ = 0;
   std::string printer_command_ = "lp";
   bool programs_allowed_ = true;
   FileChanges* changes_ = nullptr;

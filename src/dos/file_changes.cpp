@@ -8,7 +8,10 @@ namespace korvex::dos {
 FileChanges::FileChanges(Dos& dos, Options options)
     : dos_(dos), dry_run_(options.dry_run), undo_path_(std::move(options.undo_path)) {}
 
-FileChanges::~FileChanges() = default;
+FileChanges::~FileChanges() {
+  for (const OpenFile& o : open_)
+    if (o.used && o.fd >= 0) dos_.Close(o.fd);
+}
 
 IoResult FileChanges::StartUndoFile() {
   if (undo_path_.empty() || dry_run_) return kOk;
@@ -261,11 +264,12 @@ void FileChanges::NoteRecord(int file, std::int64_t record, std::size_t record_s
                              std::span<const std::uint8_t> old, std::size_t old_got,
                              std::span<const std::uint8_t> now) {
   const RecordLayout* rl = layout != nullptr ? layout->Of(record) : nullptr;
+  const std::int64_t base = record * static_cast<std::int64_t>(record_size);
   const bool whole_before = field_changes_.count({file, record, -2, 0}) > 0;
   if (whole_before || old_got < now.size() || now.size() < record_size) {
     // Where no whole record was (past the end, or a torn one): the record
     // itself is the change, with its new bytes.
-    NoteBytes(file, record, rl, -2, 0, 0, static_cast<std::uint16_t>(now.size()), old.first(old_got), now);
+    NoteBytes(file, record, base, rl, -2, 0, 0, static_cast<std::uint16_t>(now.size()), old.first(old_got), now);
     return;
   }
   std::vector<bool> covered(now.size(), false);
@@ -280,7 +284,7 @@ void FileChanges::NoteRecord(int file, std::int64_t record, std::size_t record_s
         if (std::memcmp(old.data() + at, now.data() + at, spec.width) == 0 &&
             field_changes_.find({file, record, static_cast<int>(i), e}) == field_changes_.end())
           continue;
-        NoteBytes(file, record, rl, static_cast<int>(i), spec.count > 1 ? e : 0, static_cast<std::uint16_t>(at),
+        NoteBytes(file, record, base, rl, static_cast<int>(i), spec.count > 1 ? e : 0, static_cast<std::uint16_t>(at),
                   spec.width, old.subspan(at, spec.width), now.subspan(at, spec.width));
       }
     }
@@ -293,14 +297,14 @@ void FileChanges::NoteRecord(int file, std::int64_t record, std::size_t record_s
     }
     std::size_t end = at;
     while (end < now.size() && !covered[end] && old[end] != now[end]) ++end;
-    NoteBytes(file, record, rl, -1, static_cast<int>(at), static_cast<std::uint16_t>(at),
+    NoteBytes(file, record, base, rl, -1, static_cast<int>(at), static_cast<std::uint16_t>(at),
               static_cast<std::uint16_t>(end - at), old.subspan(at, end - at), now.subspan(at, end - at));
     at = end;
   }
 }
 
-void FileChanges::NoteBytes(int file, std::int64_t record, const RecordLayout* layout, int field, int element,
-                            std::uint16_t offset, std::uint16_t width, std::span<const std::uint8_t> old,
+void FileChanges::NoteBytes(int file, std::int64_t record, std::int64_t at, const RecordLayout* layout, int field,
+                            int element, std::uint16_t offset, std::uint16_t width, std::span<const std::uint8_t> old,
                             std::span<const std::uint8_t> now) {
   files_[static_cast<std::size_t>(file)].changed = true;
   const auto key = std::make_tuple(file, record, field, element);
@@ -320,6 +324,7 @@ void FileChanges::NoteBytes(int file, std::int64_t record, const RecordLayout* l
   c.element = field < 0 ? 0 : element;
   c.offset = offset;
   c.width = width;
+  c.at = at + offset;
   c.had_old = field != -2;
   c.old_bytes.assign(old.begin(), old.end());
   c.new_bytes.assign(now.begin(), now.end());

@@ -114,10 +114,11 @@ class FileChanges {
     int file = -1;
     std::int64_t record = -1;
     const RecordLayout* layout = nullptr;
-    int field = -1;   // index into layout->fields; -1: bytes no field covers
-    int element = 0;  // 1-based in an array; 0 for a single field
-    std::uint16_t offset = 0, width = 0;
-    bool had_old = false;  // the old bytes were all there
+    int field = -1;                       // index into layout->fields; -1: bytes no field covers
+    int element = 0;                      // 1-based in an array; 0 for a single field
+    std::uint16_t offset = 0, width = 0;  // in the record
+    std::int64_t at = 0;                  // in the file
+    bool had_old = false;                 // the old bytes were all there
     std::vector<std::uint8_t> old_bytes, new_bytes;
     int to = -1;            // kRenamed: the file of the new name
     bool replaced = false;  // kRenamed over an existing file
@@ -169,7 +170,7 @@ class FileChanges {
   IoResult StoreShadow(Shadow& sh, int fd, std::int64_t offset, std::span<const std::uint8_t> data);
   void NoteRecord(int file, std::int64_t record, std::size_t record_size, const FileLayout* layout,
                   std::span<const std::uint8_t> old, std::size_t old_got, std::span<const std::uint8_t> now);
-  void NoteBytes(int file, std::int64_t record, const RecordLayout* layout, int field, int element,
+  void NoteBytes(int file, std::int64_t record, std::int64_t at, const RecordLayout* layout, int field, int element,
                  std::uint16_t offset, std::uint16_t width, std::span<const std::uint8_t> old,
                  std::span<const std::uint8_t> now);
 

@@ -9,6 +9,23 @@
 
 namespace korvex {
 
+int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body, RunEnd& end) {
+  end = RunEnd{};
+  try {
+    body(s);
+  } catch (const RunTimeStop& stop) {
+    end = RunEnd{RunEnd::How::kRunTimeStop, stop.code, stop.Message()};
+    try {
+      s.con.Write(stop.Message() + "\r\n");
+    } catch (const ProgramEnd&) {
+      // Ctrl+Break while the error is reported: the error's code stands.
+    }
+  } catch (const ProgramEnd& ended) {
+    end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, ended.exit_code, {}};
+  }
+  return end.exit_code;
+}
+
 int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
                   bool last_screen_to_stderr, RunEnd* end) {
   std::string error;
@@ -19,22 +36,8 @@ int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<
   }
   SessionState s(dos, platform->console());
   s.locks.UserInitials = initials;
-  int code = 0;
   RunEnd how;
-  try {
-    body(s);
-  } catch (const RunTimeStop& stop) {
-    code = stop.code;
-    how = RunEnd{RunEnd::How::kRunTimeStop, code, stop.Message()};
-    try {
-      s.con.Write(stop.Message() + "\r\n");
-    } catch (const ProgramEnd&) {
-      // Ctrl+Break while the error is reported: the error's code stands.
-    }
-  } catch (const ProgramEnd& ended) {
-    code = ended.exit_code;
-    how = RunEnd{code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, code, {}};
-  }
+  const int code = RunToItsEnd(s, body, how);
   if (end != nullptr) *end = how;
   const std::string refused = EndReportOutput(s);
   platform->Finish();
