@@ -87,6 +87,20 @@ UndoOutcome PutFilesBack(dos::Dos& dos, const dos::UndoFileContents& c, const st
   return {0, "korvex: put back " + Count(c.files.size(), "file") + " from " + file + ":" + done};
 }
 
+UndoOutcome PutFilesBackUnderLock(SessionState& s, const dos::UndoFileContents& c, const std::string& file,
+                                  bool force) {
+  // The run held the job lock on its lock drive; so does its undo, wherever
+  // it is started.
+  s.settings.MultiUser = true;
+  s.settings.LockDrive = c.head.lock_drive;
+  s.dos.MapDrive(c.head.lock_drive, c.head.lock_directory);
+  TakeLock(s, kJobLock);
+  if (s.locks.LockBusy) return {kUndoRefused, Refusal(file, "the job lock was not taken (Esc)")};
+  UndoOutcome out = PutFilesBack(s.dos, c, file, force);
+  ReleaseLock(s, kJobLock);
+  return out;
+}
+
 int RunUndo(dos::Dos& dos, std::string_view initials, const std::string& file, bool force) {
   const std::string path = dos.AbsolutePath(file);
   dos::UndoFileContents c;
@@ -100,20 +114,8 @@ int RunUndo(dos::Dos& dos, std::string_view initials, const std::string& file, b
     std::fprintf(stderr, "%s\n", out.message.c_str());
     return out.code;
   }
-  // The run held the job lock on its lock drive; so does its undo, wherever
-  // it is started.
-  const int code = RunOnTerminal(dos, initials, [&](SessionState& s) {
-    s.settings.MultiUser = true;
-    s.settings.LockDrive = c.head.lock_drive;
-    s.dos.MapDrive(c.head.lock_drive, c.head.lock_directory);
-    TakeLock(s, kJobLock);
-    if (s.locks.LockBusy) {
-      out = {kUndoRefused, Refusal(file, "the job lock was not taken (Esc)")};
-      return;
-    }
-    out = PutFilesBack(s.dos, c, path, force);
-    ReleaseLock(s, kJobLock);
-  });
+  const int code =
+      RunOnTerminal(dos, initials, [&](SessionState& s) { out = PutFilesBackUnderLock(s, c, path, force); });
   if (!out.message.empty()) std::fprintf(stderr, "%s\n", out.message.c_str());
   return code != 0 ? code : out.code;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/session_state.h"
 #include "dos/dos.h"
 #include "dos/undo_file.h"
 
@@ -32,5 +33,9 @@ UndoOutcome CheckUndoFile(const dos::UndoFileContents& contents, const std::stri
 // Checks each file against what the run left (unless force) and puts every
 // kept file back.
 UndoOutcome PutFilesBack(dos::Dos& dos, const dos::UndoFileContents& contents, const std::string& file, bool force);
+// The same inside the job lock on the lock drive of the undo file's run,
+// waiting for it as a job does; Esc gives up and changes nothing.
+UndoOutcome PutFilesBackUnderLock(SessionState& s, const dos::UndoFileContents& contents, const std::string& file,
+                                  bool force);
 
 }  // namespace korvex
