@@ -104,6 +104,8 @@ class Dos {
   // Inside the fault seam like every file operation.
   IoResult OpenPath(const std::string& path, bool writable, int& handle);
   IoResult CreateNewPath(const std::string& path, int& handle);  // 80 when it exists
+  // Cuts the file open on handle to bytes.
+  IoResult Truncate(int handle, std::int64_t bytes);
   // Whether path names a file (links followed), and its size; 0 also when
   // it does not exist.
   IoResult StatPath(const std::string& path, bool& exists, std::int64_t& bytes);

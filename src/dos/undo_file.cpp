@@ -257,11 +257,20 @@ IoResult UndoWriter::Create(Dos& dos, const std::string& path) {
 IoResult UndoWriter::Put(Dos& dos, std::span<const std::uint8_t> bytes, std::int64_t& at) {
   const IoResult r = WriteExactly(dos, handle_, at, bytes);
   if (r == kOk) at += static_cast<std::int64_t>(bytes.size());
+  if (r != kOk || at > end_) tail_ = true;
+  return r;
+}
+
+IoResult UndoWriter::CutTail(Dos& dos) {
+  if (!tail_) return kOk;
+  const IoResult r = dos.Truncate(handle_, end_);
+  if (r == kOk) tail_ = false;
   return r;
 }
 
 IoResult UndoWriter::Keep(Dos& dos, std::string_view dos_name, const std::string& path) {
   if (handle_ < 0) return kFileNotOpen;
+  if (const IoResult r = CutTail(dos); r != kOk) return r;
   std::int64_t at = end_;
   if (!head_written_) {
     Fields head;
@@ -323,6 +332,7 @@ IoResult UndoWriter::Keep(Dos& dos, std::string_view dos_name, const std::string
   directory_flushed_ = true;
   head_written_ = true;
   end_ = at;
+  tail_ = false;
   kept_.push_back(path);
   return kOk;
 }
@@ -345,6 +355,7 @@ IoResult UndoWriter::Close(Dos& dos, int exit_code) {
   crc.Add(header);
   crc.Add(done.bytes);
   std::int64_t at = end_;
+  if (result == kOk) result = CutTail(dos);
   if (result == kOk) result = Put(dos, header, at);
   if (result == kOk) result = Put(dos, done.bytes, at);
   if (result == kOk) result = Put(dos, Le32(crc.Value()), at);

@@ -66,6 +66,8 @@ class UndoWriter {
 
  private:
   IoResult Put(Dos& dos, std::span<const std::uint8_t> bytes, std::int64_t& at);
+  // Cuts off what a failed piece left behind the last whole one.
+  IoResult CutTail(Dos& dos);
 
   Dos* dos_ = nullptr;
   int handle_ = -1;
@@ -74,6 +76,7 @@ class UndoWriter {
   bool head_written_ = false;
   bool directory_flushed_ = false;
   std::int64_t end_ = 0;  // behind the last whole piece
+  bool tail_ = false;     // a failed piece may have left bytes behind end_
   std::vector<std::string> kept_;
   std::vector<std::uint8_t> buffer_;
 };

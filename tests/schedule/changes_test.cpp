@@ -177,6 +177,63 @@ int Undo(const std::string& file, bool force, std::string& said) {
   return code;
 }
 
+// A dry run still does what the user asks for with a hot key: Alt+F opens
+// the report file TEXT.MX. Every data file stays as it was.
+TEST(ScheduleChanges, ADryRunStillServesTheHotKeys) {
+  test::TempDir dir;
+  test::SettingsFile{}.WriteTo(dir);
+  FaultLog().WriteTo(dir, EntryDb::Log);
+  FaultLog().WriteTo(dir, EntryDb::Schedule);
+  const Files before = FilesIn(dir);
+  const test::ChangeRun run = RunRecorded(dir, {.mode = 'S', .dry_run = true, .type = [](console::ScriptedKeyboard& k) {
+                                                  k.Press(33, 1).Type("YY", 2);  // Alt+F
+                                                }});
+  EXPECT_EQ(run.code, 0);
+  Files expected = before;
+  expected["TEXT.MX"] = {};
+  EXPECT_EQ(FilesIn(dir), expected);
+  EXPECT_EQ(run.json["changes"].size(), 10u);  // three links and two marks in each database
+}
+
+// A run ended by Ctrl+Break (here the end of the keys at the second
+// question) says so in its report, which lists nothing: no file was changed.
+TEST(ScheduleChanges, TheReportOfABrokenRunSaysSo) {
+  test::TempDir dir;
+  test::SettingsFile{}.WriteTo(dir);
+  FaultLog().WriteTo(dir, EntryDb::Log);
+  const test::ChangeRun run = RunRecorded(dir, {.mode = 'S', .keys = "Y"});
+  EXPECT_EQ(run.code, 255);
+  EXPECT_EQ(run.json["ended"]["how"].text, "break");
+  EXPECT_EQ(run.json["ended"]["exit_code"].number, 255);
+  EXPECT_EQ(run.json["changes"].size(), 0u);
+  EXPECT_EQ(run.json["files"].size(), 0u);
+}
+
+// Whichever file operation fails, also one of the undo file's own, the undo
+// file puts back every file the run changed: a copy the undo file could not
+// take stops the run before the change it was taken for.
+TEST(ScheduleUndo, AFaultAtAnyFileOperationLeavesAnUndoFileThatPutsEverythingBack) {
+  int stops = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("fault at operation " + std::to_string(k));
+    test::TempDir dir, keep;
+    test::SettingsFile{}.WriteTo(dir);
+    FaultLog().WriteTo(dir, EntryDb::Log);
+    FaultLog().WriteTo(dir, EntryDb::Schedule);
+    const Files before = FilesIn(dir);
+    const std::string undo = keep.File("repair.undo");
+    const test::ChangeRun run = RunRecorded(
+        dir, {.mode = 'S', .undo_file = undo, .before = [&](dos::Dos& d) { d.InjectFault(k, dos::kAccessDenied); }});
+    if (run.code != 0) ++stops;
+    std::string said;
+    EXPECT_EQ(Undo(undo, true, said), 0) << said;
+    EXPECT_EQ(FilesIn(dir), before) << said;
+    if (run.fault_armed) break;
+    ASSERT_LT(k, 300);
+  }
+  EXPECT_GT(stops, 10);
+}
+
 TEST(ScheduleUndo, PutsEveryFileBackByteForByte) {
   for (const test::FixtureCase& c : test::FixtureCases()) {
     for (const EntryDb db : {EntryDb::Log, EntryDb::Schedule}) {

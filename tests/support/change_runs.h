@@ -56,6 +56,8 @@ struct RunSetup {
   dos::Date today{1991, 3, 5};
   // Runs on the Dos just before the run starts: a fault to inject, a crash.
   std::function<void(dos::Dos&)> before;
+  // Types the keys instead of keys, when given.
+  std::function<void(console::ScriptedKeyboard&)> type;
 };
 
 inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
@@ -70,7 +72,10 @@ inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
     console::Console con(keys);
     SessionState s(dos, con);
     s.locks.UserInitials = "TEST";
-    keys.Type(setup.keys, setup.keys_at_ms);
+    if (setup.type)
+      setup.type(keys);
+    else
+      keys.Type(setup.keys, setup.keys_at_ms);
     if (setup.before) setup.before(dos);
     out.code = RunToItsEnd(
         s, [&](SessionState& run) { ProgramEntry(run, setup.mode); }, out.end);
