@@ -19,6 +19,13 @@ IoResult RecordFile::Opened(IoResult result) {
   return result;
 }
 
+void RecordFile::StopOnUndoFailure(IoResult result) {
+  // The undo file could not take the file's copy: nothing was changed, and
+  // the run stops before it changes what it could not keep.
+  dos::FileChanges* c = dos_->Changes();
+  if (c != nullptr && c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{result, SourcePlace::current()};
+}
+
 IoResult RecordFile::Open(std::size_t record_size) {
   if (open_) Close();
   record_size_ = record_size;
@@ -33,10 +40,22 @@ IoResult RecordFile::Create(std::size_t record_size) {
   record_size_ = record_size;
   position_ = 0;
   dos::FileChanges* c = dos_->Changes();
-  const IoResult r = c != nullptr ? c->Create(name_.view(), handle_, file_) : dos_->Create(name_.view(), handle_);
-  records_ = r == dos::kOk ? 0 : -1;
-  if (c != nullptr && c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{r, SourcePlace::current()};
-  return Opened(r);
+  return Created(c != nullptr ? c->Create(name_.view(), handle_, file_) : dos_->Create(name_.view(), handle_));
+}
+
+IoResult RecordFile::CreateBeside(std::string_view file, std::size_t record_size) {
+  if (open_) Close();
+  record_size_ = record_size;
+  position_ = 0;
+  dos::FileChanges* c = dos_->Changes();
+  return Created(c != nullptr ? c->CreateBeside(file, name_.view(), handle_, file_)
+                              : dos_->CreateBeside(file, name_.view(), handle_));
+}
+
+IoResult RecordFile::Created(IoResult result) {
+  records_ = result == dos::kOk ? 0 : -1;
+  StopOnUndoFailure(result);
+  return Opened(result);
 }
 
 IoResult RecordFile::Seek(std::int32_t record) {
@@ -67,9 +86,7 @@ IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
   IoResult r = dos::kOk;
   if (dos::FileChanges* c = dos_->Changes()) {
     r = c->Write(name_.view(), handle_, file_, position_, record_size_, layout_, record.first(record_size_), put);
-    // The undo file could not take the file's copy: nothing was written,
-    // and the run stops before it changes what it could not keep.
-    if (c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{r, SourcePlace::current()};
+    StopOnUndoFailure(r);
   } else {
     r = dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
   }
@@ -117,7 +134,7 @@ IoResult RecordFile::Erase() {
   dos::FileChanges* c = dos_->Changes();
   if (c == nullptr) return dos_->Delete(name_.view());
   const IoResult r = c->Delete(name_.view());
-  if (c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{r, SourcePlace::current()};
+  StopOnUndoFailure(r);
   return r;
 }
 
@@ -125,8 +142,31 @@ IoResult RecordFile::Rename(std::string_view new_name) {
   if (open_) return dos::kAccessDenied;
   dos::FileChanges* c = dos_->Changes();
   const IoResult r = c != nullptr ? c->Rename(name_.view(), new_name) : dos_->Rename(name_.view(), new_name);
-  if (c != nullptr && c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{r, SourcePlace::current()};
+  StopOnUndoFailure(r);
   if (r == dos::kOk) Bind(new_name);
+  return r;
+}
+
+IoResult RecordFile::ReplaceByRename(std::string_view file) {
+  if (open_) return dos::kAccessDenied;
+  dos::FileChanges* c = dos_->Changes();
+  const IoResult r = c != nullptr ? c->ReplaceByRename(name_.view(), file) : dos_->ReplaceByRename(name_.view(), file);
+  StopOnUndoFailure(r);
+  if (r == dos::kOk) Bind(file);
+  return r;
+}
+
+IoResult RecordFile::FlushDirectory() {
+  dos::FileChanges* c = dos_->Changes();
+  if (c != nullptr && c->DryRun()) return dos::kOk;
+  return dos_->FlushDirectory(name_.view());
+}
+
+IoResult RecordFile::Preserve() {
+  dos::FileChanges* c = dos_->Changes();
+  if (c == nullptr) return dos::kOk;
+  const IoResult r = c->Preserve(name_.view());
+  StopOnUndoFailure(r);
   return r;
 }
 

@@ -45,6 +45,9 @@ class RecordFile {
 
   IoResult Open(std::size_t record_size);    // existing file, read and write; never creates
   IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
+  // Like Create, but the file is made beside file, where it can replace that
+  // file in one step (Dos::CreateBeside); only the bound name's last part counts.
+  IoResult CreateBeside(std::string_view file, std::size_t record_size);
   IoResult Seek(std::int32_t record);
   // One whole record at the position. A short read fails with 100 and leaves
   // the bytes it found at the start of record.
@@ -55,9 +58,19 @@ class RecordFile {
   IoResult Flush();  // what was written reaches the disk
   IoResult Erase();  // the bound name; the file must be closed
   IoResult Rename(std::string_view new_name);
+  // The closed file, made with CreateBeside, takes the place of file in one
+  // step (Dos::ReplaceByRename) and is bound to file's name.
+  IoResult ReplaceByRename(std::string_view file);
+  // Makes the renames in the directory of the bound file durable.
+  IoResult FlushDirectory();
+  // The file as it is now goes into the undo file, when the run keeps one,
+  // before a pass that may change it; nothing otherwise.
+  IoResult Preserve();
 
  private:
   IoResult Opened(IoResult result);
+  void StopOnUndoFailure(IoResult result);
+  IoResult Created(IoResult result);  // a new file holds no record
 
   dos::Dos* dos_;
   FixedText<80> name_;

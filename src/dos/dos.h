@@ -1,8 +1,10 @@
 // The operating-system layer: DOS file names on host directories, files by
 // handle with DOS error numbers, today's date, free space, create-new, delete
-// and rename, the command interpreter and the print spooler. Drive letters map to directories; names are found
+// and rename, the replacement of a file in one step, the command interpreter
+// and the print spooler. Drive letters map to directories; names are found
 // case-insensitively as DOS would, and new files get upper-case names.
-// Today's date, the free space and an injected I/O fault are seams for tests.
+// Today's date, the free space, an injected I/O fault and a crash at a chosen
+// file operation are seams for tests.
 #pragma once
 
 #include <array>
@@ -96,6 +98,28 @@ class Dos {
   IoResult Flush(int handle);
   IoResult Delete(std::string_view name);
   IoResult Rename(std::string_view from, std::string_view to);
+
+  // Replacing a file in one step, so that a crash leaves either the old or the
+  // new content: the new content is written into a temporary file beside the
+  // file it replaces, flushed, renamed over it, and the directory is flushed.
+  // "Beside" is the directory that holds file, or, when file is a symbolic
+  // link, the directory of the file that the link finally points to, so that
+  // the link still works afterwards. Of the temporary file's name only the
+  // last part counts; it is found there case-insensitively as every name is.
+  IoResult CreateBeside(std::string_view file, std::string_view temp, int& handle);  // creates or truncates
+  // Renames the temporary file beside file over file in one step; the entry
+  // keeps file's own name, whatever its case.
+  IoResult ReplaceByRename(std::string_view temp, std::string_view file);
+  // Makes the renames in the directory beside file durable (fsync).
+  IoResult FlushDirectory(std::string_view file);
+  // Where CreateBeside makes temp beside file, and the file that
+  // ReplaceByRename replaces: host paths, or an error.
+  struct Replacement {
+    IoResult error = kOk;
+    std::string temp;    // the temporary file's path
+    std::string target;  // the path of the file it replaces
+  };
+  Replacement ReplacementOf(std::string_view file, std::string_view temp) const;
   // File attributes do not exist on Linux file systems; nothing is changed.
   IoResult SetAttributes(std::string_view name, std::uint8_t attributes);
 
@@ -120,8 +144,8 @@ class Dos {
   IoResult RenamePath(const std::string& from, const std::string& to);
   // Makes the entries of the directory that holds path durable (fsync).
   IoResult FlushDirectoryOf(const std::string& path);
-  // path as an absolute path, its directory's links resolved; no file is
-  // changed.
+  // path as an absolute path with every link resolved, of the file's
+  // directory when the file does not exist; no file is changed.
   std::string AbsolutePath(const std::string& path) const;
 
   // The record of every change to a data file (dos/file_changes.h), when a
@@ -176,6 +200,14 @@ class Dos {
 
  private:
   bool Faulted(IoResult& error);
+  // Where a replacement of file is made: the directory and the file's own
+  // name there, after symbolic links are followed.
+  struct Beside {
+    IoResult error = kOk;
+    std::string dir;
+    std::string leaf;
+  };
+  Beside ResolveBeside(std::string_view file) const;
 
   std::string current_dir_;
   std::array<std::string, 26> drives_;

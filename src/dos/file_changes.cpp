@@ -116,17 +116,15 @@ IoResult FileChanges::Open(std::string_view name, int& handle, int& file) {
   return kOk;
 }
 
-IoResult FileChanges::Create(std::string_view name, int& handle, int& file) {
-  handle = -1;
-  bool exists = false;
-  IoResult error = kOk;
-  file = Track(name, exists, error);
-  if (file < 0) return error;
+// A file created or truncated: in a dry run a new content, or the old one
+// emptied for whatever is open on it; otherwise made by create after the
+// undo file has the file as it was.
+IoResult FileChanges::Made(int file, bool exists, std::function<IoResult()> create, int& handle) {
   if (dry_run_) {
     exists = ExistsNow(file, exists);
     PathState& p = paths_[static_cast<std::size_t>(file)];
     if (p.content) {
-      *p.content = Shadow{};  // truncated: what is open on it sees that too
+      *p.content = Shadow{};
     } else {
       p.content = std::make_shared<Shadow>();
       p.overlaid = true;
@@ -134,7 +132,7 @@ IoResult FileChanges::Create(std::string_view name, int& handle, int& file) {
     handle = NewHandle(-1, p.content);
   } else {
     if (const IoResult r = Keep(file); r != kOk) return r;
-    if (const IoResult r = dos_.Create(name, handle); r != kOk) return r;
+    if (const IoResult r = create(); r != kOk) return r;
   }
   File& f = files_[static_cast<std::size_t>(file)];
   (exists ? f.truncated : f.created) = true;
@@ -145,6 +143,29 @@ IoResult FileChanges::Create(std::string_view name, int& handle, int& file) {
   c.file = file;
   changes_.push_back(std::move(c));
   return kOk;
+}
+
+IoResult FileChanges::Create(std::string_view name, int& handle, int& file) {
+  handle = -1;
+  bool exists = false;
+  IoResult error = kOk;
+  file = Track(name, exists, error);
+  if (file < 0) return error;
+  return Made(
+      file, exists, [&] { return dos_.Create(name, handle); }, handle);
+}
+
+IoResult FileChanges::CreateBeside(std::string_view beside, std::string_view temp, int& handle, int& file) {
+  handle = -1;
+  file = -1;
+  const Dos::Replacement where = dos_.ReplacementOf(beside, temp);
+  if (where.error != kOk) return where.error;
+  file = TrackPath(temp, dos_.AbsolutePath(where.temp));
+  bool exists = false;
+  std::int64_t size = 0;
+  if (const IoResult r = dos_.StatPath(where.temp, exists, size); r != kOk) return r;
+  return Made(
+      file, exists, [&] { return dos_.CreateBeside(beside, temp, handle); }, handle);
 }
 
 IoResult FileChanges::ReadShadow(Shadow& sh, int fd, std::int64_t offset, std::span<std::uint8_t> out,
@@ -369,17 +390,14 @@ IoResult FileChanges::Delete(std::string_view name) {
   return kOk;
 }
 
-IoResult FileChanges::Rename(std::string_view from, std::string_view to) {
-  bool from_exists = false, to_exists = false;
-  IoResult error = kOk;
-  const int a = Track(from, from_exists, error);
-  if (a < 0) return error;
-  const int b = Track(to, to_exists, error);
-  if (b < 0) return error;
+// A file renamed: in a dry run its content moves to the new path; otherwise
+// rename runs after the undo file has both paths as they were.
+IoResult FileChanges::Moved(int a, bool from_exists, int b, bool to_exists, bool over,
+                            std::function<IoResult()> rename) {
   if (dry_run_) {
     if (!ExistsNow(a, from_exists)) return kFileNotFound;
-    if (!OnOneDrive(from, to)) return kNotSameDevice;
-    if (ExistsNow(b, to_exists) || a == b) return kAccessDenied;
+    to_exists = ExistsNow(b, to_exists);
+    if ((to_exists && !over) || a == b) return kAccessDenied;
     std::shared_ptr<Shadow> content;
     if (const IoResult r = ContentAt(a, content); r != kOk) return r;
     paths_[static_cast<std::size_t>(b)] = PathState{true, std::move(content)};
@@ -387,7 +405,7 @@ IoResult FileChanges::Rename(std::string_view from, std::string_view to) {
   } else {
     if (const IoResult r = Keep(a); r != kOk) return r;
     if (const IoResult r = Keep(b); r != kOk) return r;
-    if (const IoResult r = dos_.Rename(from, to); r != kOk) return r;
+    if (const IoResult r = rename(); r != kOk) return r;
   }
   files_[static_cast<std::size_t>(a)].changed = true;
   files_[static_cast<std::size_t>(b)].changed = true;
@@ -395,8 +413,41 @@ IoResult FileChanges::Rename(std::string_view from, std::string_view to) {
   c.what = What::kRenamed;
   c.file = a;
   c.to = b;
+  c.replaced = to_exists;
   changes_.push_back(std::move(c));
   return kOk;
+}
+
+IoResult FileChanges::Rename(std::string_view from, std::string_view to) {
+  bool from_exists = false, to_exists = false;
+  IoResult error = kOk;
+  const int a = Track(from, from_exists, error);
+  if (a < 0) return error;
+  const int b = Track(to, to_exists, error);
+  if (b < 0) return error;
+  if (dry_run_ && !OnOneDrive(from, to) && ExistsNow(a, from_exists)) return kNotSameDevice;
+  return Moved(a, from_exists, b, to_exists, false, [&] { return dos_.Rename(from, to); });
+}
+
+IoResult FileChanges::ReplaceByRename(std::string_view temp, std::string_view file) {
+  const Dos::Replacement where = dos_.ReplacementOf(file, temp);
+  if (where.error != kOk) return where.error;
+  const int a = TrackPath(temp, dos_.AbsolutePath(where.temp));
+  const int b = TrackPath(file, dos_.AbsolutePath(where.target));
+  bool from_exists = false, to_exists = false;
+  std::int64_t size = 0;
+  if (const IoResult r = dos_.StatPath(where.temp, from_exists, size); r != kOk) return r;
+  if (const IoResult r = dos_.StatPath(where.target, to_exists, size); r != kOk) return r;
+  return Moved(a, from_exists, b, to_exists, true, [&] { return dos_.ReplaceByRename(temp, file); });
+}
+
+IoResult FileChanges::Preserve(std::string_view name) {
+  if (dry_run_) return kOk;
+  bool exists = false;
+  IoResult error = kOk;
+  const int file = Track(name, exists, error);
+  if (file < 0) return error;
+  return Keep(file);
 }
 
 IoResult FileChanges::Finish(int exit_code) {

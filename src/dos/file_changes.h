@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,9 +29,9 @@
 
 namespace korvex::dos {
 
-// How a field's bytes read: a 16-bit signed integer, a text of a length
-// byte and its characters, or bytes shown in hexadecimal.
-enum class FieldKind : std::uint8_t { kInt16, kText, kBytes };
+// How a field's bytes read: a 16-bit signed integer, one unsigned byte, a
+// text of a length byte and its characters, or bytes shown in hexadecimal.
+enum class FieldKind : std::uint8_t { kInt16, kByte, kText, kBytes };
 
 // A field, or an array of count fields of width bytes each, named
 // name[1] to name[count].
@@ -84,6 +85,8 @@ class FileChanges {
   // number for the file, -1 until the first change.
   IoResult Open(std::string_view name, int& handle, int& file);
   IoResult Create(std::string_view name, int& handle, int& file);  // creates or truncates
+  // Creates or truncates temp beside beside (Dos::CreateBeside).
+  IoResult CreateBeside(std::string_view beside, std::string_view temp, int& handle, int& file);
   IoResult Read(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got);
   // Record record of record_size bytes at its place; layout names its fields.
   IoResult Write(std::string_view name, int handle, int& file, std::int64_t record, std::size_t record_size,
@@ -93,6 +96,10 @@ class FileChanges {
   IoResult Close(int handle);
   IoResult Delete(std::string_view name);
   IoResult Rename(std::string_view from, std::string_view to);
+  // temp, made beside file, takes file's place (Dos::ReplaceByRename).
+  IoResult ReplaceByRename(std::string_view temp, std::string_view file);
+  // The file as it is now into the undo file, if there is one.
+  IoResult Preserve(std::string_view name);
 
   // Set when the undo file could not take a file's copy: the change was not
   // made, and the run must stop. Taken (and cleared) by RecordFile.
@@ -160,6 +167,8 @@ class FileChanges {
   };
   int Track(std::string_view name, bool& ok, IoResult& error);
   int TrackPath(std::string_view name, const std::string& path);
+  IoResult Made(int file, bool exists, std::function<IoResult()> create, int& handle);
+  IoResult Moved(int from, bool from_exists, int to, bool to_exists, bool over, std::function<IoResult()> rename);
   IoResult Keep(int file);
   OpenFile& Opened(int handle) { return open_[static_cast<std::size_t>(-2 - handle)]; }
   int NewHandle(int fd, std::shared_ptr<Shadow> content);

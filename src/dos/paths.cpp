@@ -134,8 +134,9 @@ IoResult Dos::FlushDirectoryOf(const std::string& path) {
 }
 
 std::string Dos::AbsolutePath(const std::string& path) const {
-  const std::string dir = DirectoryOf(path);
   char real[PATH_MAX];
+  if (realpath(path.c_str(), real) != nullptr) return real;
+  const std::string dir = DirectoryOf(path);
   if (realpath(dir.c_str(), real) != nullptr) {
     const std::string d = real;
     return (d == "/" ? "" : d) + "/" + LeafOf(path);

@@ -56,6 +56,7 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
 // The value of a field's bytes as its kind reads them.
 std::string Value(FieldKind kind, std::span<const std::uint8_t> bytes) {
   if (kind == FieldKind::kInt16 && bytes.size() == 2) return std::to_string(GetInt16(bytes, 0));
+  if (kind == FieldKind::kByte && bytes.size() == 1) return std::to_string(bytes[0]);
   if (kind == FieldKind::kText && !bytes.empty()) {
     const std::size_t n = std::min<std::size_t>(bytes[0], bytes.size() - 1);
     return JsonText(bytes.subspan(1, n));

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "clients/reorganize.h"
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
@@ -23,9 +24,7 @@ constexpr std::string_view kJobLock = "TX";
 std::string DirectoryOfDrive(const SessionState& s, char drive) {
   const std::string& dir = s.dos.DriveDirectory(drive);
   if (dir.empty()) return {};
-  std::string path = s.dos.AbsolutePath(dir + "/.");
-  path.resize(path.size() - 2);
-  return path.empty() ? "/" : path;
+  return s.dos.AbsolutePath(dir);
 }
 
 // The record of changes learns where the run is, once the settings are read.
@@ -106,6 +105,7 @@ void RunSelectedJob(SessionState& s) {
   // run-time stop leaves the lock held: it guards half-repaired files.
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
+  if (mode == 'C') ReorganizeClientList(s);
   if (locked) ReleaseLock(s, kJobLock);
 }
 
