@@ -255,10 +255,13 @@ IoResult FileChanges::Write(std::string_view name, int handle, int& file, std::i
   const std::int64_t offset = record * static_cast<std::int64_t>(record_size);
   // The bytes the write replaces, read first; a file the run made anew has
   // none worth listing.
+  // Bytes that cannot be read are not known: the record is then listed as
+  // written whole. The write goes on all the same; the record never stands
+  // in the way of a repair.
   std::size_t old_got = 0;
   if (!f.rewritten) {
     old_.resize(data.size());
-    if (const IoResult r = Read(handle, offset, old_, old_got); r != kOk) return r;
+    if (Read(handle, offset, old_, old_got) != kOk) old_got = 0;
   }
   if (dry_run_) {
     OpenFile& o = Opened(handle);
@@ -442,12 +445,11 @@ IoResult FileChanges::ReplaceByRename(std::string_view temp, std::string_view fi
 }
 
 IoResult FileChanges::Preserve(std::string_view name) {
-  if (dry_run_) return kOk;
   bool exists = false;
   IoResult error = kOk;
   const int file = Track(name, exists, error);
   if (file < 0) return error;
-  return Keep(file);
+  return dry_run_ ? kOk : Keep(file);
 }
 
 IoResult FileChanges::Finish(int exit_code) {

@@ -177,8 +177,15 @@ std::string ChangeReport(dos::FileChanges& c, const RunEnd& end) {
   std::vector<std::string> changes, files;
   for (const FileChanges::Change& ch : c.Changes())
     if (!ch.removed) changes.push_back(ChangeOf(c, ch));
-  for (std::size_t id = 0; id < c.Files().size(); ++id)
-    if (c.Files()[id].changed) files.push_back(FileOf(c, static_cast<int>(id)));
+  // The files in the order of their first change.
+  std::vector<bool> listed(c.Files().size(), false);
+  for (const FileChanges::Change& ch : c.Changes()) {
+    for (const int id : {ch.file, ch.to}) {
+      if (id < 0 || listed[static_cast<std::size_t>(id)]) continue;
+      listed[static_cast<std::size_t>(id)] = true;
+      files.push_back(FileOf(c, id));
+    }
+  }
   Object o("");
   o.Add("report", "\"korvex changes\"").Add("version", "1");
   o.Add("program", JsonText("korvex " KORVEX_VERSION));

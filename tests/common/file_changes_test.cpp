@@ -207,6 +207,34 @@ TEST(FileChanges, NamesEachChangedFieldOnceWithItsFirstOldAndLatestNewValue) {
   }
 }
 
+// When the old record cannot be read, the write still goes ahead and the
+// record is listed as written whole, its old bytes unknown.
+TEST(FileChanges, AnOldRecordThatCannotBeReadDoesNotStopTheWrite) {
+  for (const bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "dry run" : "real run");
+    test::TempDir dir;
+    dos::Dos d(dir.path());
+    dos::FileChanges changes(d, {.dry_run = dry});
+    d.SetChanges(&changes);
+    dir.Write("F.QDF", Bytes(36, 1));
+    RecordFile f(d);
+    f.Bind("C:F.QDF");
+    f.Describe(kLayout);
+    ASSERT_EQ(f.Open(12), dos::kOk);
+    ASSERT_EQ(f.Seek(2), dos::kOk);
+    d.InjectFault(1, dos::kGeneralFailure);  // the read of the old record
+    EXPECT_EQ(f.Write(Bytes(12, 2)), dos::kOk);
+    EXPECT_FALSE(d.FaultArmed());
+    ASSERT_EQ(changes.Changes().size(), 1u);
+    EXPECT_EQ(changes.Changes()[0].what, What::kRecord);
+    EXPECT_TRUE(changes.Changes()[0].old_bytes.empty());
+    Bytes back(12);
+    ASSERT_EQ(f.Seek(2), dos::kOk);
+    ASSERT_EQ(f.Read(back), dos::kOk);
+    EXPECT_EQ(back, Bytes(12, 2));
+  }
+}
+
 // A file the run creates or truncates is one change; its records are only
 // counted.
 TEST(FileChanges, AFileMadeAnewIsOneChangeAndItsRecordsAreCounted) {

@@ -23,6 +23,7 @@
 #include "shell/change_report.h"
 #include "shell/program.h"
 #include "shell/terminal_run.h"
+#include "support/cued_keyboard.h"
 #include "support/json.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +59,8 @@ struct RunSetup {
   std::function<void(dos::Dos&)> before;
   // Types the keys instead of keys, when given.
   std::function<void(console::ScriptedKeyboard&)> type;
+  // Keys cued by the status line instead, when given.
+  CuedKeyboard* cued = nullptr;
 };
 
 inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
@@ -69,7 +72,8 @@ inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
   ChangeRun out;
   {
     console::ScriptedKeyboard keys;
-    console::Console con(keys);
+    console::Console con(setup.cued != nullptr ? static_cast<console::Keyboard&>(*setup.cued) : keys);
+    if (setup.cued != nullptr) setup.cued->Watch(con.screen());
     SessionState s(dos, con);
     s.locks.UserInitials = "TEST";
     if (setup.type)
