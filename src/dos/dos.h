@@ -200,6 +200,8 @@ class Dos {
 
  private:
   bool Faulted(IoResult& error);
+  // Opens the existing file at a host path; no directory.
+  static IoResult OpenHost(const std::string& path, bool writable, int& handle);
   // Where a replacement of file is made: the directory and the file's own
   // name there, after symbolic links are followed.
   struct Beside {

@@ -31,15 +31,7 @@ IoResult Dos::OpenPath(const std::string& path, bool writable, int& handle) {
   handle = -1;
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return FromErrno(errno);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return kAccessDenied;
-  }
-  handle = fd;
-  return kOk;
+  return OpenHost(path, writable, handle);
 }
 
 IoResult Dos::CreateNewPath(const std::string& path, int& handle) {

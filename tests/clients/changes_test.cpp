@@ -175,12 +175,10 @@ TEST(ClientChanges, AReplacedRecordIsReportedByTheFieldsItWasGiven) {
   }
 }
 
-// Runs --undo=FILE as the program does.
+// The undo as the program runs it; it always says what it did.
 int Undo(const std::string& file, bool force) {
-  dos::Dos dos;
-  ::testing::internal::CaptureStderr();
-  const int code = RunUndo(dos, "TEST", file, force);
-  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::string said;
+  const int code = test::UndoAsTheProgramDoes(file, force, said);
   EXPECT_NE(said, "");
   return code;
 }

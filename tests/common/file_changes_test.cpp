@@ -150,6 +150,14 @@ constexpr dos::RecordLayout kRecord{"Rec", kFields};
 constexpr dos::RecordLayout kHeader{"Head", kHeaderFields};
 constexpr dos::FileLayout kLayout{&kHeader, &kRecord};
 
+// A directory whose record files go through a record of changes.
+struct Recorded {
+  test::TempDir dir;
+  dos::Dos d{dir.path()};
+  dos::FileChanges changes;
+  explicit Recorded(bool dry) : changes(d, {.dry_run = dry}) { d.SetChanges(&changes); }
+};
+
 std::vector<std::string> Named(const dos::FileChanges& c) {
   std::vector<std::string> out;
   for (const auto& ch : c.Changes()) {
@@ -165,10 +173,8 @@ std::vector<std::string> Named(const dos::FileChanges& c) {
 TEST(FileChanges, NamesEachChangedFieldOnceWithItsFirstOldAndLatestNewValue) {
   for (const bool dry : {false, true}) {
     SCOPED_TRACE(dry ? "dry run" : "real run");
-    test::TempDir dir;
-    dos::Dos d(dir.path());
-    dos::FileChanges changes(d, {.dry_run = dry});
-    d.SetChanges(&changes);
+    Recorded t(dry);
+    auto& [dir, d, changes] = t;
     Bytes file(36);
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i);
     dir.Write("F.QDF", file);
@@ -212,10 +218,8 @@ TEST(FileChanges, NamesEachChangedFieldOnceWithItsFirstOldAndLatestNewValue) {
 TEST(FileChanges, AnOldRecordThatCannotBeReadDoesNotStopTheWrite) {
   for (const bool dry : {false, true}) {
     SCOPED_TRACE(dry ? "dry run" : "real run");
-    test::TempDir dir;
-    dos::Dos d(dir.path());
-    dos::FileChanges changes(d, {.dry_run = dry});
-    d.SetChanges(&changes);
+    Recorded t(dry);
+    auto& [dir, d, changes] = t;
     dir.Write("F.QDF", Bytes(36, 1));
     RecordFile f(d);
     f.Bind("C:F.QDF");
@@ -239,10 +243,8 @@ TEST(FileChanges, AnOldRecordThatCannotBeReadDoesNotStopTheWrite) {
 // counted.
 TEST(FileChanges, AFileMadeAnewIsOneChangeAndItsRecordsAreCounted) {
   for (const bool dry : {false, true}) {
-    test::TempDir dir;
-    dos::Dos d(dir.path());
-    dos::FileChanges changes(d, {.dry_run = dry});
-    d.SetChanges(&changes);
+    Recorded t(dry);
+    auto& [dir, d, changes] = t;
     dir.Write("OLD.QDI", Bytes(8, 1));
     RecordFile f(d);
     f.Bind("C:OLD.QDI");

@@ -168,13 +168,8 @@ TEST(ScheduleChanges, TheReportOfAStoppedRunEndsWithTheStopAndListsTheWritesBefo
   EXPECT_GE(stops, 6);  // the checked header updates and flushes of both passes
 }
 
-// Runs --undo=FILE as the program does; what it said on the error output.
 int Undo(const std::string& file, bool force, std::string& said) {
-  dos::Dos dos;
-  ::testing::internal::CaptureStderr();
-  const int code = RunUndo(dos, "TEST", file, force);
-  said = ::testing::internal::GetCapturedStderr();
-  return code;
+  return test::UndoAsTheProgramDoes(file, force, said);
 }
 
 // A dry run still does what the user asks for with a hot key: Alt+F opens

@@ -48,11 +48,7 @@ struct RepairedData {
 };
 
 int Undo(const std::string& file, bool force, std::string& said) {
-  dos::Dos dos;
-  ::testing::internal::CaptureStderr();
-  const int code = RunUndo(dos, "TEST", file, force);
-  said = ::testing::internal::GetCapturedStderr();
-  return code;
+  return test::UndoAsTheProgramDoes(file, force, said);
 }
 
 // Where each piece of an undo file begins, and its end.

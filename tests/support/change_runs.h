@@ -23,6 +23,7 @@
 #include "shell/change_report.h"
 #include "shell/program.h"
 #include "shell/terminal_run.h"
+#include "shell/undo_run.h"
 #include "support/cued_keyboard.h"
 #include "support/json.h"
 #include "support/temp_dir.h"
@@ -91,6 +92,16 @@ inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
   out.changes = changes.Changes();
   out.files = changes.Files();
   return out;
+}
+
+// Runs --undo=FILE as the program does, in single-user mode: its exit code,
+// and what it said on the error output.
+inline int UndoAsTheProgramDoes(const std::string& file, bool force, std::string& said) {
+  dos::Dos dos;
+  ::testing::internal::CaptureStderr();
+  const int code = RunUndo(dos, "TEST", file, force);
+  said = ::testing::internal::GetCapturedStderr();
+  return code;
 }
 
 inline std::string LeafOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }

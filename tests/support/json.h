@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/cp437.h"
+
 namespace korvex::test {
 
 struct Json {
@@ -148,23 +150,6 @@ class Reader {
     }
     return v;
   }
-  static void Utf8(std::string& out, unsigned c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
   std::string String() {
     if (i_ >= s_.size() || s_[i_] != '"') Fail("expected a string");
     ++i_;
@@ -192,7 +177,7 @@ class Reader {
         case 'u': {
           unsigned c16 = Hex4();
           if (c16 >= 0xD800 && c16 < 0xDC00 && Word("\\u")) c16 = 0x10000 + ((c16 - 0xD800) << 10) + (Hex4() - 0xDC00);
-          Utf8(out, c16);
+          console::AppendUtf8(out, c16);
           break;
         }
         default: Fail("bad escape");
