@@ -299,17 +299,17 @@ void FileChanges::NoteRecord(int file, std::int64_t record, std::size_t record_s
   std::vector<bool> covered(now.size(), false);
   if (rl != nullptr) {
     for (std::size_t i = 0; i < rl->fields.size(); ++i) {
-      const FieldSpec& spec = rl->fields[i];
-      for (int e = 1; e <= spec.count; ++e) {
-        const std::size_t at = spec.offset + static_cast<std::size_t>(e - 1) * spec.width;
-        if (at + spec.width > now.size()) break;
+      const FieldSpec& named = rl->fields[i];
+      for (int e = 1; e <= named.count; ++e) {
+        const std::size_t at = named.offset + static_cast<std::size_t>(e - 1) * named.width;
+        if (at + named.width > now.size()) break;
         std::fill(covered.begin() + static_cast<std::ptrdiff_t>(at),
-                  covered.begin() + static_cast<std::ptrdiff_t>(at + spec.width), true);
-        if (std::memcmp(old.data() + at, now.data() + at, spec.width) == 0 &&
+                  covered.begin() + static_cast<std::ptrdiff_t>(at + named.width), true);
+        if (std::memcmp(old.data() + at, now.data() + at, named.width) == 0 &&
             field_changes_.find({file, record, static_cast<int>(i), e}) == field_changes_.end())
           continue;
-        NoteBytes(file, record, base, rl, static_cast<int>(i), spec.count > 1 ? e : 0, static_cast<std::uint16_t>(at),
-                  spec.width, old.subspan(at, spec.width), now.subspan(at, spec.width));
+        NoteBytes(file, record, base, rl, static_cast<int>(i), named.count > 1 ? e : 0, static_cast<std::uint16_t>(at),
+                  named.width, old.subspan(at, named.width), now.subspan(at, named.width));
       }
     }
   }
