@@ -14,8 +14,29 @@
 
 namespace korvex {
 
+// The fields of the client files by name, for the record of changes. The
+// fields that KORVEX only carries have no name of their own.
+inline constexpr dos::FieldSpec kClientRecordFields[] = {
+    {.name = "ClientCode", .offset = kClientCodeOffset, .width = 13, .kind = dos::FieldKind::kText},
+    {.name = "ClientName", .offset = kClientNameOffset, .width = 31, .kind = dos::FieldKind::kText},
+    {.name = "CommentLines", .offset = kCommentLinesOffset, .width = 79, .count = 6, .kind = dos::FieldKind::kText},
+    {.name = "MangledFlag", .offset = kMangledFlagOffset, .width = 1, .kind = dos::FieldKind::kByte},
+};
+inline constexpr dos::FieldSpec kClientIndexFields[] = {
+    {.name = "Entries", .offset = 0, .count = kClientIndexEntries},
+};
+inline constexpr dos::RecordLayout kClientHeaderLayout{"ClientFileHeader", {}};
+inline constexpr dos::RecordLayout kClientRecordLayout{"ClientRecord", kClientRecordFields};
+inline constexpr dos::RecordLayout kClientIndexLayout{"ClientIndex", kClientIndexFields};
+inline constexpr dos::FileLayout kClientFileLayout{&kClientHeaderLayout, &kClientRecordLayout};
+inline constexpr dos::FileLayout kClientIndexFileLayout{nullptr, &kClientIndexLayout};
+
 struct ClientFiles {
-  explicit ClientFiles(dos::Dos& dos) : File(dos), Index(dos), Temp(dos) {}
+  explicit ClientFiles(dos::Dos& dos) : File(dos), Index(dos), Temp(dos) {
+    File.Describe(kClientFileLayout);
+    Index.Describe(kClientIndexFileLayout);
+    Temp.Describe(kClientFileLayout);
+  }
 
   RecordFile File;   // the client file
   RecordFile Index;  // the client index

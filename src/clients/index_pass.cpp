@@ -16,6 +16,9 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   CloseQuietly(s, f.File);
   f.Index.Bind(s.shell.Names.ClientIndex.view());
   f.File.Bind(s.shell.Names.ClientFile.view());
+  // An undo file gets both as they are before this pass touches either.
+  f.File.Preserve();
+  f.Index.Preserve();
   // The old entries are all computed or cleared below, so an index that
   // cannot be read is no reason to stop: this pass rebuilds it.
   LoadClientIndex(s, f);

@@ -103,8 +103,8 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
   Check(f.Temp.Flush());
   Check(f.Temp.Close());
   MarkShareable(s, temp.view());
-  Check(s.dos.ReplaceByRename(temp.view(), client));
-  Check(s.dos.FlushDirectory(client));
+  Check(f.Temp.ReplaceByRename(client));
+  Check(f.Temp.FlushDirectory());
   s.input.CurrentKey = 0;
 }
 

@@ -2,10 +2,16 @@
 
 #include <stdexcept>
 
+#include "common/run_time_stop.h"
+
 namespace korvex {
 
 RecordFile::~RecordFile() {
-  if (handle_ >= 0) dos_->Close(handle_);
+  if (!open_) return;
+  if (dos::FileChanges* c = dos_->Changes())
+    c->Close(handle_);
+  else if (handle_ >= 0)
+    dos_->Close(handle_);
 }
 
 IoResult RecordFile::Noted(const char* operation, IoResult result) {
@@ -13,54 +19,74 @@ IoResult RecordFile::Noted(const char* operation, IoResult result) {
   return result;
 }
 
+IoResult RecordFile::Opened(IoResult result) {
+  open_ = result == dos::kOk;
+  return result;
+}
+
+void RecordFile::StopOnUndoFailure(IoResult result) {
+  // The undo file could not take the file's copy: nothing was changed, and
+  // the run stops before it changes what it could not keep.
+  dos::FileChanges* c = dos_->Changes();
+  if (c != nullptr && c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{result, SourcePlace::current()};
+}
+
 IoResult RecordFile::Open(std::size_t record_size) { return OpenExisting(record_size, true); }
 
 IoResult RecordFile::OpenReadOnly(std::size_t record_size) { return OpenExisting(record_size, false); }
 
 IoResult RecordFile::OpenExisting(std::size_t record_size, bool writable) {
-  if (handle_ >= 0) Close();
+  if (open_) Close();
   record_size_ = record_size;
   position_ = 0;
   records_ = -1;
   read_only_ = !writable;
-  return Noted("open", dos_->OpenExisting(name_.view(), writable, handle_));
+  dos::FileChanges* c = dos_->Changes();
+  if (c != nullptr && writable) return Noted("open", Opened(c->Open(name_.view(), handle_, file_)));
+  return Noted("open", Opened(dos_->OpenExisting(name_.view(), writable, handle_)));
 }
 
 IoResult RecordFile::Create(std::size_t record_size) {
-  if (handle_ >= 0) Close();
+  if (open_) Close();
   record_size_ = record_size;
   position_ = 0;
   dos_->NoteDataChanged();
-  return Created(dos_->Create(name_.view(), handle_));
+  dos::FileChanges* c = dos_->Changes();
+  return Created(c != nullptr ? c->Create(name_.view(), handle_, file_) : dos_->Create(name_.view(), handle_));
 }
 
 IoResult RecordFile::CreateBeside(std::string_view file, std::size_t record_size) {
-  if (handle_ >= 0) Close();
+  if (open_) Close();
   record_size_ = record_size;
   position_ = 0;
   dos_->NoteDataChanged();
-  return Created(dos_->CreateBeside(file, name_.view(), handle_));
+  dos::FileChanges* c = dos_->Changes();
+  return Created(c != nullptr ? c->CreateBeside(file, name_.view(), handle_, file_)
+                              : dos_->CreateBeside(file, name_.view(), handle_));
 }
 
 IoResult RecordFile::Created(IoResult result) {
   read_only_ = false;
   records_ = result == dos::kOk ? 0 : -1;
-  return Noted("create", result);
+  StopOnUndoFailure(result);
+  return Noted("create", Opened(result));
 }
 
 IoResult RecordFile::Seek(std::int32_t record) {
-  if (handle_ < 0) return Noted("seek", dos::kFileNotOpen);
+  if (!open_) return Noted("seek", dos::kFileNotOpen);
   if (record < 0) return Noted("seek", dos::kDiskReadError);
   position_ = record;
   return dos::kOk;
 }
 
 IoResult RecordFile::Read(std::span<std::uint8_t> record) {
-  if (handle_ < 0) return Noted("read", dos::kFileNotOpen);
+  if (!open_) return Noted("read", dos::kFileNotOpen);
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
   std::size_t got = 0;
-  const IoResult r =
-      dos_->ReadAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), got);
+  const std::int64_t at = position_ * static_cast<std::int64_t>(record_size_);
+  dos::FileChanges* c = dos_->Changes();
+  const IoResult r = c != nullptr && !read_only_ ? c->Read(handle_, at, record.first(record_size_), got)
+                                                 : dos_->ReadAt(handle_, at, record.first(record_size_), got);
   if (r != dos::kOk) return Noted("read", r);
   if (got < record_size_) return Noted("read", dos::kDiskReadError);
   ++position_;
@@ -68,13 +94,18 @@ IoResult RecordFile::Read(std::span<std::uint8_t> record) {
 }
 
 IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
-  if (handle_ < 0) return Noted("write", dos::kFileNotOpen);
+  if (!open_) return Noted("write", dos::kFileNotOpen);
   if (read_only_) return Noted("write", dos::kAccessDenied);
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
   std::size_t put = 0;
   dos_->NoteDataChanged();
-  const IoResult r =
-      dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
+  IoResult r = dos::kOk;
+  if (dos::FileChanges* c = dos_->Changes()) {
+    r = c->Write(name_.view(), handle_, file_, position_, record_size_, layout_, record.first(record_size_), put);
+    StopOnUndoFailure(r);
+  } else {
+    r = dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
+  }
   if (r != dos::kOk || put < record_size_) {
     records_ = -1;  // a part of the record may have reached the file
     return Noted("write", r != dos::kOk ? r : dos::kDiskWriteError);
@@ -86,10 +117,10 @@ IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
 
 IoResult RecordFile::Size(std::int32_t& records) {
   records = 0;
-  if (handle_ < 0) return Noted("size", dos::kFileNotOpen);
+  if (!open_) return Noted("size", dos::kFileNotOpen);
   if (records_ < 0) {
     std::int64_t bytes = 0;
-    const IoResult r = dos_->SizeOf(handle_, bytes);
+    const IoResult r = SizeInBytes(bytes);
     if (r != dos::kOk) return Noted("size", r);
     records_ = bytes / static_cast<std::int64_t>(record_size_);
   }
@@ -99,34 +130,71 @@ IoResult RecordFile::Size(std::int32_t& records) {
 
 IoResult RecordFile::SizeInBytes(std::int64_t& bytes) {
   bytes = 0;
-  if (handle_ < 0) return dos::kFileNotOpen;
-  return dos_->SizeOf(handle_, bytes);
+  if (!open_) return dos::kFileNotOpen;
+  dos::FileChanges* c = dos_->Changes();
+  return c != nullptr && !read_only_ ? c->Size(handle_, bytes) : dos_->SizeOf(handle_, bytes);
 }
 
 IoResult RecordFile::Close() {
-  if (handle_ < 0) return Noted("close", dos::kFileNotOpen);
+  if (!open_) return Noted("close", dos::kFileNotOpen);
   const int h = handle_;
   handle_ = -1;
+  open_ = false;
   records_ = -1;
+  dos::FileChanges* c = dos_->Changes();
+  if (c != nullptr && !read_only_) return Noted("close", c->Close(h));
   return Noted("close", dos_->Close(h));
 }
 
 IoResult RecordFile::Flush() {
-  if (handle_ < 0) return Noted("flush", dos::kFileNotOpen);
+  if (!open_) return Noted("flush", dos::kFileNotOpen);
+  if (dos::FileChanges* c = dos_->Changes()) return Noted("flush", c->Flush(handle_));
   return Noted("flush", dos_->Flush(handle_));
 }
 
 IoResult RecordFile::Erase() {
-  if (handle_ >= 0) return Noted("erase", dos::kAccessDenied);
+  if (open_) return Noted("erase", dos::kAccessDenied);
   dos_->NoteDataChanged();
-  return Noted("erase", dos_->Delete(name_.view()));
+  dos::FileChanges* c = dos_->Changes();
+  if (c == nullptr) return Noted("erase", dos_->Delete(name_.view()));
+  const IoResult r = c->Delete(name_.view());
+  StopOnUndoFailure(r);
+  return Noted("erase", r);
 }
 
 IoResult RecordFile::Rename(std::string_view new_name) {
-  if (handle_ >= 0) return Noted("rename", dos::kAccessDenied);
+  if (open_) return Noted("rename", dos::kAccessDenied);
   dos_->NoteDataChanged();
-  const IoResult r = Noted("rename", dos_->Rename(name_.view(), new_name));
-  if (r == dos::kOk) name_ = new_name;
+  dos::FileChanges* c = dos_->Changes();
+  const IoResult r = c != nullptr ? c->Rename(name_.view(), new_name) : dos_->Rename(name_.view(), new_name);
+  StopOnUndoFailure(r);
+  Noted("rename", r);
+  if (r == dos::kOk) Bind(new_name);
+  return r;
+}
+
+IoResult RecordFile::ReplaceByRename(std::string_view file) {
+  if (open_) return Noted("rename", dos::kAccessDenied);
+  dos_->NoteDataChanged();
+  dos::FileChanges* c = dos_->Changes();
+  const IoResult r = c != nullptr ? c->ReplaceByRename(name_.view(), file) : dos_->ReplaceByRename(name_.view(), file);
+  StopOnUndoFailure(r);
+  Noted("rename", r);
+  if (r == dos::kOk) Bind(file);
+  return r;
+}
+
+IoResult RecordFile::FlushDirectory() {
+  dos::FileChanges* c = dos_->Changes();
+  if (c != nullptr && c->DryRun()) return dos::kOk;
+  return Noted("flush directory", dos_->FlushDirectory(name_.view()));
+}
+
+IoResult RecordFile::Preserve() {
+  dos::FileChanges* c = dos_->Changes();
+  if (c == nullptr) return dos::kOk;
+  const IoResult r = c->Preserve(name_.view());
+  StopOnUndoFailure(r);
   return r;
 }
 

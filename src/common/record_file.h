@@ -8,6 +8,11 @@
 // the job lock. Record files are the data files: creating, writing, erasing
 // or renaming one notes in the Dos that a data file has been changed, and
 // every failure is noted there with the operation and the file's name.
+//
+// When the run keeps a record of changes (dos/file_changes.h), every
+// operation goes through it: that is where a dry run keeps its changes and
+// where the report and the undo file get theirs. Otherwise each goes straight
+// to the system.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +22,7 @@
 
 #include "common/fixed_text.h"
 #include "dos/dos.h"
+#include "dos/file_changes.h"
 
 namespace korvex {
 
@@ -29,9 +35,15 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  void Bind(std::string_view name) { name_ = name; }
+  void Bind(std::string_view name) {
+    name_ = name;
+    file_ = -1;
+  }
   const FixedText<80>& Name() const { return name_; }
-  bool IsOpen() const { return handle_ >= 0; }
+  bool IsOpen() const { return open_; }
+  // How the record of changes names the fields of this file's records; the
+  // job that knows the format sets it when it opens its files.
+  void Describe(const dos::FileLayout& layout) { layout_ = &layout; }
 
   IoResult Open(std::size_t record_size);  // existing file, read and write; never creates
   // Existing file for reading only: every write fails with 5 (access denied).
@@ -51,16 +63,29 @@ class RecordFile {
   IoResult Flush();  // what was written reaches the disk
   IoResult Erase();  // the bound name; the file must be closed
   IoResult Rename(std::string_view new_name);
+  // The closed file, made with CreateBeside, takes the place of file in one
+  // step (Dos::ReplaceByRename) and is bound to file's name.
+  IoResult ReplaceByRename(std::string_view file);
+  // Makes the renames in the directory of the bound file durable.
+  IoResult FlushDirectory();
+  // The file as it is now goes into the undo file, when the run keeps one,
+  // before a pass that may change it; nothing otherwise.
+  IoResult Preserve();
 
  private:
   IoResult Noted(const char* operation, IoResult result);
+  IoResult Opened(IoResult result);
+  void StopOnUndoFailure(IoResult result);
   IoResult Created(IoResult result);  // a new file holds no record
   IoResult OpenExisting(std::size_t record_size, bool writable);
 
   dos::Dos* dos_;
   FixedText<80> name_;
-  int handle_ = -1;
+  int handle_ = -1;  // -1 also for a file that a dry run keeps in memory only
+  bool open_ = false;
   bool read_only_ = false;
+  int file_ = -1;  // the file's number in the record of changes; -1 until known
+  const dos::FileLayout* layout_ = nullptr;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records
   std::int64_t records_ = -1;  // whole records in the file; -1 until known

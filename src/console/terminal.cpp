@@ -320,12 +320,14 @@ class Handover : public TerminalHandover {
   TerminalDisplay* display_;
 };
 
-// Standard output is not a terminal: the last screen is printed as text.
+// Standard output is not a terminal: the last screen is printed as text, on
+// standard output or on the error output.
 class TextDisplay : public Display {
  public:
+  explicit TextDisplay(int fd) : fd_(fd) {}
   void Show(const Screen&, int) override {}
 
-  static void Finish(const Screen& screen) {
+  void Finish(const Screen& screen) const {
     // The rows from the first to the last that show anything, trailing blanks cut.
     std::string out;
     int first = 0, last = 0;
@@ -342,8 +344,11 @@ class TextDisplay : public Display {
       }
     }
     for (int row = first; row >= 1 && row <= last; ++row) out += rows[static_cast<std::size_t>(row - 1)] + "\n";
-    WriteAll(STDOUT_FILENO, out.data(), out.size());
+    WriteAll(fd_, out.data(), out.size());
   }
+
+ private:
+  int fd_;
 };
 
 }  // namespace
@@ -356,7 +361,7 @@ struct PlatformConsole::Parts {
   std::unique_ptr<Console> console;
 };
 
-std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error) {
+std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error, bool last_screen_to_stderr) {
   if (isatty(STDOUT_FILENO)) {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
@@ -387,7 +392,7 @@ std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error) {
     parts->terminal = std::make_unique<TerminalDisplay>(codes);
     display = parts->terminal.get();
   } else {
-    parts->text = std::make_unique<TextDisplay>();
+    parts->text = std::make_unique<TextDisplay>(last_screen_to_stderr ? STDERR_FILENO : STDOUT_FILENO);
     display = parts->text.get();
   }
   parts->console = std::make_unique<Console>(*parts->keys, display);
@@ -413,7 +418,7 @@ void PlatformConsole::Finish() {
   Screen& screen = console_->screen();
   const int bells = screen.TakeBells();
   if (parts_->terminal) parts_->terminal->Finish(screen, bells);
-  if (parts_->text) TextDisplay::Finish(screen);
+  if (parts_->text) parts_->text->Finish(screen);
   if (g_raw) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
     g_raw = false;

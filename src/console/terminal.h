@@ -16,8 +16,11 @@ namespace korvex::console {
 class PlatformConsole {
  public:
   // Takes over the terminal. Fails, with a message and nothing changed, when
-  // standard output is a terminal smaller than 80x25.
-  static std::unique_ptr<PlatformConsole> Start(std::string& error);
+  // standard output is a terminal smaller than 80x25. When standard output
+  // is not a terminal the last screen is printed there as text at the end,
+  // or on the error output with last_screen_to_stderr (standard output
+  // then carries something else, such as a report).
+  static std::unique_ptr<PlatformConsole> Start(std::string& error, bool last_screen_to_stderr = false);
   ~PlatformConsole();
   PlatformConsole(const PlatformConsole&) = delete;
   PlatformConsole& operator=(const PlatformConsole&) = delete;

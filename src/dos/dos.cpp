@@ -120,6 +120,11 @@ bool IsDirectory(const std::string& path) {
 
 bool DirectoryExists(const std::string& path) { return IsDirectory(path); }
 
+bool OnOneDrive(std::string_view from, std::string_view to) {
+  const auto drive_of = [](std::string_view n) { return n.size() >= 2 && n[1] == ':' ? n[0] & ~0x20 : 0; };
+  return drive_of(from) == drive_of(to) || drive_of(to) == 0;
+}
+
 std::string ChangeDirectory(const std::string& path) {
   if (chdir(path.c_str()) == 0) return {};
   return std::strerror(errno);
@@ -248,7 +253,11 @@ IoResult Dos::OpenExisting(std::string_view name, bool writable, int& handle) {
   const Resolved r = Resolve(name);
   if (r.error != kOk) return r.error;
   if (!r.exists) return kFileNotFound;
-  const int fd = open(r.path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  return OpenHost(r.path, writable, handle);
+}
+
+IoResult Dos::OpenHost(const std::string& path, bool writable, int& handle) {
+  const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return FromErrno(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -364,8 +373,7 @@ IoResult Dos::Rename(std::string_view from, std::string_view to) {
   const Resolved b = Resolve(to);
   if (b.error != kOk) return b.error;
   // DOS renames only within one drive and never over an existing file.
-  const auto drive_of = [](std::string_view n) { return n.size() >= 2 && n[1] == ':' ? n[0] & ~0x20 : 0; };
-  if (drive_of(from) != drive_of(to) && drive_of(to) != 0) return kNotSameDevice;
+  if (!OnOneDrive(from, to)) return kNotSameDevice;
   if (b.exists) return kAccessDenied;
   if (rename(a.path.c_str(), b.path.c_str()) != 0) return FromErrno(errno);
   return kOk;
@@ -398,27 +406,37 @@ IoResult Dos::CreateBeside(std::string_view file, std::string_view temp, int& ha
   handle = -1;
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  const Beside b = ResolveBeside(file);
-  if (b.error != kOk) return b.error;
-  const std::string leaf(LastPart(temp));
-  if (leaf.empty()) return kFileNotFound;
-  const int fd = open(EntryIn(b.dir, leaf).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const Replacement where = ReplacementOf(file, temp);
+  if (where.error != kOk) return where.error;
+  const int fd = open(where.temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return FromErrno(errno);
   handle = fd;
   return kOk;
 }
 
+Dos::Replacement Dos::ReplacementOf(std::string_view file, std::string_view temp) const {
+  Replacement r;
+  const Beside b = ResolveBeside(file);
+  r.error = b.error;
+  if (b.error != kOk) return r;
+  const std::string leaf(LastPart(temp));
+  if (leaf.empty()) {
+    r.error = kFileNotFound;
+    return r;
+  }
+  r.temp = EntryIn(b.dir, leaf);
+  r.target = Join(b.dir, b.leaf);
+  return r;
+}
+
 IoResult Dos::ReplaceByRename(std::string_view temp, std::string_view file) {
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  const Beside b = ResolveBeside(file);
-  if (b.error != kOk) return b.error;
-  const std::string leaf(LastPart(temp));
-  const std::string entry = leaf.empty() ? std::string() : FindEntry(b.dir, leaf);
-  if (entry.empty()) return kFileNotFound;
+  const Replacement where = ReplacementOf(file, temp);
+  if (where.error != kOk) return where.error;
   // rename(2) swaps the directory entry at once: there is no moment without
   // a file of that name.
-  if (rename(Join(b.dir, entry).c_str(), Join(b.dir, b.leaf).c_str()) != 0) return FromErrno(errno);
+  if (rename(where.temp.c_str(), where.target.c_str()) != 0) return FromErrno(errno);
   return kOk;
 }
 

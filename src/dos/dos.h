@@ -18,6 +18,8 @@
 
 namespace korvex::dos {
 
+class FileChanges;
+
 // 0 for success, otherwise a DOS error number.
 using IoResult = std::uint16_t;
 
@@ -40,6 +42,10 @@ inline constexpr IoResult kOutOfMemory = 203;
 IoResult FromErrno(int error);
 // What a DOS error number means, in a few words ("file not open").
 std::string ErrorText(IoResult error);
+
+// True when both names lie on one drive, as a DOS rename needs; a name
+// without a drive lies on every drive.
+bool OnOneDrive(std::string_view from, std::string_view to);
 
 // True when path names an existing directory.
 bool DirectoryExists(const std::string& path);
@@ -133,6 +139,14 @@ class Dos {
   IoResult ReplaceByRename(std::string_view temp, std::string_view file);
   // Makes the renames in the directory beside file durable (fsync).
   IoResult FlushDirectory(std::string_view file);
+  // Where CreateBeside makes temp beside file, and the file that
+  // ReplaceByRename replaces: host paths, or an error.
+  struct Replacement {
+    IoResult error = kOk;
+    std::string temp;    // the temporary file's path
+    std::string target;  // the path of the file it replaces
+  };
+  Replacement ReplacementOf(std::string_view file, std::string_view temp) const;
   // File attributes do not exist on Linux file systems; nothing is changed.
   IoResult SetAttributes(std::string_view name, std::uint8_t attributes);
 
@@ -180,6 +194,37 @@ class Dos {
   void NoteFailure(const char* operation, std::string_view name, IoResult error);
   const Failure& LastFailure() const { return failure_; }
 
+  // Files by host path, outside the drive letters (dos/paths.cpp): the
+  // program's own files, such as the undo file, and what an undo puts back.
+  // Inside the fault seam like every file operation.
+  IoResult OpenPath(const std::string& path, bool writable, int& handle);
+  IoResult CreateNewPath(const std::string& path, int& handle);  // 80 when it exists
+  // Cuts the file open on handle to bytes.
+  IoResult Truncate(int handle, std::int64_t bytes);
+  // Whether path names a file (links followed), and its size; 0 also when
+  // it does not exist.
+  IoResult StatPath(const std::string& path, bool& exists, std::int64_t& bytes);
+  // 0 when this process may write to the existing file path.
+  IoResult CheckWritable(const std::string& path);
+  IoResult DeletePath(const std::string& path);
+  // A new empty file in the directory of the file that path finally names
+  // (links followed), with that file's permissions, to replace it in one
+  // step: the temporary file's path in temp, the file it replaces in target.
+  IoResult CreateBesidePath(const std::string& path, std::string& temp, std::string& target, int& handle);
+  // Renames from over to in one step.
+  IoResult RenamePath(const std::string& from, const std::string& to);
+  // Makes the entries of the directory that holds path durable (fsync).
+  IoResult FlushDirectoryOf(const std::string& path);
+  // path as an absolute path with every link resolved, of the file's
+  // directory when the file does not exist; no file is changed.
+  std::string AbsolutePath(const std::string& path) const;
+
+  // The record of every change to a data file (dos/file_changes.h), when a
+  // run keeps one: record files hand each of their operations to it. None
+  // by default, and then record files go straight to the system.
+  FileChanges* Changes() const { return changes_; }
+  void SetChanges(FileChanges* changes) { changes_ = changes; }
+
   std::uint8_t FileMode() const { return file_mode_; }
   void SetFileMode(std::uint8_t mode) { file_mode_ = mode; }
 
@@ -226,6 +271,8 @@ class Dos {
 
  private:
   bool Faulted(IoResult& error);
+  // Opens the existing file at a host path; no directory.
+  static IoResult OpenHost(const std::string& path, bool writable, int& handle);
   // Where a replacement of file is made: the directory and the file's own
   // name there, after symbolic links are followed.
   struct Beside {
@@ -244,6 +291,7 @@ class Dos {
   IoResult fault_error_ = kOk;
   std::string printer_command_ = "lp";
   bool programs_allowed_ = true;
+  FileChanges* changes_ = nullptr;
   // Spoolers still at work when Print stopped waiting; reaped later.
   std::array<int, 8> spoolers_{};
   Failure failure_;

@@ -29,6 +29,7 @@ bool OpenNoteMonth(NoteMonth& m, const NoteFileNames& names) {
   m.NoteFile.Bind(names.NoteFile.view());
   m.NoteIndexFile.Bind(names.NoteIndex.view());
   m.PortionFile.Bind(names.PortionFile.view());
+  m.NoteFile.Describe(kNoteFileLayout);
   return m.NoteFile.Open(kNoteRecordSize) == dos::kOk && m.NoteIndexFile.Open(kNoteIndexSize) == dos::kOk &&
          m.PortionFile.Open(kNotePortionSize) == dos::kOk;
 }

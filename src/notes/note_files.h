@@ -29,6 +29,15 @@ inline constexpr std::string_view kPortionFileSuffix = "NTE.QDF";
 using NoteRecord = std::array<std::uint8_t, kNoteRecordSize>;
 using NotePortion = std::array<std::uint8_t, kNotePortionSize>;
 
+// The fields of a note record by name, for the record of changes; record 0
+// of the note file is not a note.
+inline constexpr dos::FieldSpec kNoteRecordFields[] = {
+    {.name = "PortionLinks", .offset = kPortionLinksOffset, .count = kPortionLinkCount},
+};
+inline constexpr dos::RecordLayout kNoteRecordLayout{"NoteRecord", kNoteRecordFields};
+inline constexpr dos::RecordLayout kNoteFileRecord0Layout{"NoteFileRecord0", {}};
+inline constexpr dos::FileLayout kNoteFileLayout{&kNoteFileRecord0Layout, &kNoteRecordLayout};
+
 // Slot k (1 to 17) of a note's PortionLinks: the portion's record number
 // plus 1, or 0 for an empty slot.
 inline std::size_t PortionLinkOffset(int k) { return kPortionLinksOffset + 2 * static_cast<std::size_t>(k - 1); }

@@ -20,6 +20,7 @@ void OpenEntryDatabase(SessionState& s, EntryDatabase& db) {
   db.EntryIndexFile.Bind(log ? n.LogEntryIndex : n.ScheduleEntryIndex);
   db.RemarkFile.Bind(log ? n.LogRemarkFile : n.ScheduleRemarkFile);
   db.RemarkIndexFile.Bind(log ? n.LogRemarkIndex : n.ScheduleRemarkIndex);
+  db.EntryFile.Describe(kEntryFileLayout);
 
   db.EntryFile.Open(kEntryRecordSize);
   db.EntryIndexFile.Open(kEntryIndexSize);

@@ -89,11 +89,31 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
         cl.Error = "--printer needs a command, such as --printer='lp -d office'";
         return cl;
       }
+    } else if (arg == "--dry-run") {
+      cl.DryRun = true;
+    } else if (arg == "--force") {
+      cl.Force = true;
+    } else if (IsOption(arg, "--report") || IsOption(arg, "--undo-file") || IsOption(arg, "--undo")) {
+      const std::string_view name = arg.substr(0, arg.find('='));
+      std::string& value = name == "--report" ? cl.Report : name == "--undo" ? cl.Undo : cl.UndoFile;
+      if (!TakeValue(arg, name, args, i, value) || value.empty()) {
+        cl.Error = std::string(name) + " needs a file, such as " + std::string(name) + "=" +
+                   (name == "--report" ? "changes.json" : "repair.undo");
+        return cl;
+      }
     } else {
       cl.Error = "unknown option " + std::string(arg);
       return cl;
     }
   }
+  if (!cl.Undo.empty() && (cl.ModeLetter != ' ' || cl.DryRun || !cl.Report.empty() || !cl.UndoFile.empty()))
+    cl.Error = "--undo puts files back and runs no job: it takes no MODE, --dry-run, --report or --undo-file";
+  else if (cl.Force && cl.Undo.empty())
+    cl.Error = "--force goes with --undo=FILE";
+  else if (cl.DryRun && !cl.UndoFile.empty())
+    cl.Error = "a dry run changes no file: there is nothing for --undo-file to keep";
+  else if (cl.UndoFile == "-")
+    cl.Error = "--undo-file needs a file, not standard output";
   return cl;
 }
 
@@ -116,12 +136,29 @@ std::string HelpText(std::string_view default_initials) {
   t += "  --printer=COMMAND the print spooler: report output for the printer is\n";
   t += "                    handed to this shell command on its standard input,\n";
   t += "                    one job each time the printer output ends (default: lp)\n";
+  t += "  --dry-run         run the job with all its screens and questions, keeping\n";
+  t += "                    every change in memory: no data file and no lock file is\n";
+  t += "                    changed; the report of what the run would change goes to\n";
+  t += "                    standard output at the end (unless --report names a file)\n";
+  t += "                    e.g.  korvex --dry-run S\n";
+  t += "  --report=FILE     after the run, write a JSON report of every change to FILE\n";
+  t += "                    (a new file), or to standard output for -\n";
+  t += "                    e.g.  korvex --report=- S | jq .changes\n";
+  t += "  --undo-file=FILE  before the run first changes a data file, copy it into\n";
+  t += "                    FILE (a new file), to be put back with --undo=FILE\n";
+  t += "                    e.g.  korvex --undo-file=before-repair.undo N\n";
+  t += "  --undo=FILE       put every file the run of FILE changed back as it was,\n";
+  t += "                    when each still holds what that run left (no job runs);\n";
+  t += "                    --force puts them back all the same\n";
+  t += "                    e.g.  korvex --undo=before-repair.undo\n";
   t += "  --initials=TEXT   owner text written into lock files, 1 to 5 characters\n";
   t += "                    (default for this user on this machine: " + std::string(default_initials) + ")\n";
   t += "  --help            show this text and exit\n";
   t += "  --version         show the version and exit\n\n";
   t += "Exit codes: 0 normal end, 1 terminal smaller than 80x25, 2 bad command line,\n";
-  t += "N after \"Runtime error N\", 255 after Ctrl+Break or the end of piped keys.\n";
+  t += "N after \"Runtime error N\", 255 after Ctrl+Break or the end of piped keys;\n";
+  t += "--undo: 0 when the files are back, 3 when it refused and changed nothing,\n";
+  t += "4 when a file could not be put back.\n";
   return t;
 }
 

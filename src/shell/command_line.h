@@ -19,6 +19,11 @@ struct CommandLine {
   bool InitialsGiven = false;
   std::string Directory;  // --directory=DIR; empty: the current directory
   std::string Printer;    // --printer=COMMAND; empty: the default print spooler, lp
+  bool DryRun = false;    // --dry-run: every change kept in memory, none on disk
+  std::string Report;     // --report=FILE; "-" standard output; empty: none
+  std::string UndoFile;   // --undo-file=FILE: the copies for an undo
+  std::string Undo;       // --undo=FILE: put the files back and run no job
+  bool Force = false;     // --force: with --undo, also when it would refuse
   std::string Error;      // not empty: the line is wrong and nothing runs
 };
 

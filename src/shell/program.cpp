@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "clients/reorganize.h"
@@ -15,6 +16,35 @@
 
 namespace korvex {
 
+namespace {
+
+// A drive's directory as an absolute path; empty for an unmapped drive.
+std::string DirectoryOfDrive(const SessionState& s, char drive) {
+  const std::string& dir = s.dos.DriveDirectory(drive);
+  if (dir.empty()) return {};
+  return s.dos.AbsolutePath(dir);
+}
+
+// The record of changes learns where the run is, once the settings are read.
+void NoteRun(SessionState& s) {
+  dos::FileChanges* changes = s.dos.Changes();
+  if (changes == nullptr) return;
+  dos::UndoHead run;
+  run.program = "korvex " KORVEX_VERSION;
+  run.mode = s.shell.ModeLetter;
+  run.data_directory = DirectoryOfDrive(s, s.settings.DataDrive);
+  run.multi_user = s.settings.MultiUser;
+  run.lock_drive = s.settings.LockDrive;
+  run.lock_directory = DirectoryOfDrive(s, s.settings.LockDrive);
+  changes->SetRun(run);
+}
+
+// A dry run takes no lock: it changes no file that a lock guards, and
+// creates no lock file either.
+bool DryRun(const SessionState& s) { return s.dos.Changes() != nullptr && s.dos.Changes()->DryRun(); }
+
+}  // namespace
+
 void ProgramEntry(SessionState& s, char mode_letter) {
   try {
     s.shell.Tables = std::make_unique<WorkTables>();
@@ -26,6 +56,7 @@ void ProgramEntry(SessionState& s, char mode_letter) {
     StartSession(s);
     s.shell.ContextCode = 1;
     BuildFileNames(s);
+    NoteRun(s);
     s.con.SetWindow(1, 1, 80, 25);
     RunSelectedJob(s);
   } catch (const ProgramEnd&) {
@@ -72,7 +103,8 @@ FileNames FileNamesOf(char d) {
 
 void RunSelectedJob(SessionState& s) {
   const char mode = s.shell.ModeLetter;
-  if (mode == 'C' || mode == 'N' || mode == 'S') TakeLock(s, kJobLock);
+  const bool locked = (mode == 'C' || mode == 'N' || mode == 'S') && !DryRun(s);
+  if (locked) TakeLock(s, kJobLock);
   // Given up with Esc: no job, and the lock that is not ours stays.
   if (s.locks.LockBusy) return;
   // The jobs of the three letters are added here as they are built. A
@@ -80,7 +112,7 @@ void RunSelectedJob(SessionState& s) {
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
   if (mode == 'C') ReorganizeClientList(s);
-  ReleaseLock(s, kJobLock);
+  if (locked) ReleaseLock(s, kJobLock);
 }
 
 std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {

@@ -10,9 +10,27 @@
 
 namespace korvex {
 
-int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body) {
+int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body, RunEnd& end) {
+  end = RunEnd{};
+  try {
+    body(s);
+  } catch (const RunTimeStop& stop) {
+    end = RunEnd{RunEnd::How::kRunTimeStop, stop.code, stop.Message(), StopLine(s.dos, stop)};
+    try {
+      s.con.Write(stop.Message() + "\r\n");
+    } catch (const ProgramEnd&) {
+      // Ctrl+Break while the error is reported: the error's code stands.
+    }
+  } catch (const ProgramEnd& ended) {
+    end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, ended.exit_code, {}, {}};
+  }
+  return end.exit_code;
+}
+
+int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
+                  bool last_screen_to_stderr, RunEnd* end) {
   std::string error;
-  auto platform = console::PlatformConsole::Start(error);
+  auto platform = console::PlatformConsole::Start(error, last_screen_to_stderr);
   if (!platform) {
     std::fprintf(stderr, "korvex: %s\n", error.c_str());
     return 1;
@@ -22,24 +40,12 @@ int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<
   platform->OnTermination(&dos::ReleaseLockAtSignal);
   SessionState s(dos, platform->console());
   s.locks.UserInitials = initials;
-  int code = 0;
-  std::string stop_line;
-  try {
-    body(s);
-  } catch (const RunTimeStop& stop) {
-    code = stop.code;
-    stop_line = StopLine(dos, stop);
-    try {
-      s.con.Write(stop.Message() + "\r\n");
-    } catch (const ProgramEnd&) {
-      // Ctrl+Break while the error is reported: the error's code stands.
-    }
-  } catch (const ProgramEnd& end) {
-    code = end.exit_code;
-  }
+  RunEnd how;
+  const int code = RunToItsEnd(s, body, how);
+  if (end != nullptr) *end = how;
   const std::string refused = EndReportOutput(s);
   platform->Finish();
-  if (!stop_line.empty()) std::fprintf(stderr, "%s\n", stop_line.c_str());
+  if (!how.stop_line.empty()) std::fprintf(stderr, "%s\n", how.stop_line.c_str());
   if (!refused.empty()) std::fprintf(stderr, "korvex: a print job was not printed: %s\n", refused.c_str());
   return code;
 }

@@ -64,10 +64,45 @@ TEST(CommandLine, MistakesAreErrors) {
   for (const auto& args : wrong) EXPECT_NE(ParseCommandLine(args).Error, "") << ::testing::PrintToString(args);
 }
 
+TEST(CommandLine, TheOptionsOfTheRecordOfChanges) {
+  CommandLine cl = ParseCommandLine({"--dry-run", "S", "--report=-"});
+  EXPECT_TRUE(cl.DryRun);
+  EXPECT_EQ(cl.Report, "-");
+  EXPECT_EQ(cl.ModeLetter, 'S');
+  cl = ParseCommandLine({"--report", "out.json", "--undo-file=before.undo", "n"});
+  EXPECT_EQ(cl.Report, "out.json");
+  EXPECT_EQ(cl.UndoFile, "before.undo");
+  EXPECT_FALSE(cl.DryRun);
+  cl = ParseCommandLine({"--undo=before.undo", "--force"});
+  EXPECT_EQ(cl.Undo, "before.undo");
+  EXPECT_TRUE(cl.Force);
+  EXPECT_EQ(cl.Error, "");
+  EXPECT_EQ(ParseCommandLine({"--undo", "x.undo"}).Undo, "x.undo");
+  // What cannot go together, or lacks its file.
+  const std::vector<std::vector<std::string_view>> wrong = {
+      {"--undo=x", "S"},
+      {"--undo=x", "--dry-run"},
+      {"--undo=x", "--report=-"},
+      {"--undo=x", "--undo-file=y"},
+      {"--force", "S"},
+      {"--dry-run", "--undo-file=y", "S"},
+      {"--report"},
+      {"--report="},
+      {"--undo-file"},
+      {"--undo"},
+      {"--undo-file=-", "S"},
+      {"--dry-runs"},
+  };
+  for (const auto& args : wrong) EXPECT_NE(ParseCommandLine(args).Error, "") << ::testing::PrintToString(args);
+}
+
 TEST(CommandLine, HelpNamesTheModesOptionsAndDefaultInitials) {
   const std::string help = HelpText("K7Q2M");
-  for (const char* part : {"--drive X=DIR", "--initials=TEXT", "--directory=DIR", "--printer=COMMAND", "default: lp",
-                           "K7Q2M", "Exit codes", "  S ", "  N ", "  C "})
+  for (const char* part :
+       {"--drive X=DIR", "--initials=TEXT", "--directory=DIR", "--printer=COMMAND", "default: lp", "K7Q2M",
+        "Exit codes", "  S ", "  N ", "  C ", "--dry-run", "korvex --dry-run S", "--report=FILE",
+        "korvex --report=- S | jq", "--undo-file=FILE", "korvex --undo-file=before-repair.undo N", "--undo=FILE",
+        "--force", "korvex --undo=before-repair.undo"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

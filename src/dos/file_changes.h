@@ -1,0 +1,213 @@
+// The record of changes: every change a job makes to a data file (a record
+// written, a file created, truncated, renamed or deleted) passes through
+// here from RecordFile, which knows the file, the record number and the new
+// bytes; the old bytes are read here. The record keeps one entry for each
+// changed field and, in a dry run, one copy of each changed record; the
+// options --dry-run, --report and --undo-file are views of it:
+//   - a dry run keeps every change in memory instead of on disk, and later
+//     reads and sizes of the same run see what the real run would;
+//   - the report lists the entries and the totals of each file;
+//   - the undo file receives each file's whole content before its first
+//     change (dos/undo_file.h).
+// A job names the fields of its records with a FileLayout, given to its
+// RecordFiles when it opens them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/undo_file.h"
+
+namespace korvex::dos {
+
+// How a field's bytes read: a 16-bit signed integer, one unsigned byte, a
+// text of a length byte and its characters, or bytes shown in hexadecimal.
+enum class FieldKind : std::uint8_t { kInt16, kByte, kText, kBytes };
+
+// A field, or an array of count fields of width bytes each, named
+// name[1] to name[count].
+struct FieldSpec {
+  std::string_view name;
+  std::uint16_t offset = 0;
+  std::uint16_t width = 2;
+  std::uint16_t count = 1;
+  FieldKind kind = FieldKind::kInt16;
+};
+
+struct RecordLayout {
+  std::string_view name;  // "EntryRecord"
+  std::span<const FieldSpec> fields;
+};
+
+// The layouts of a file's records: record 0 may have one of its own.
+struct FileLayout {
+  const RecordLayout* first = nullptr;  // record 0; none: rest
+  const RecordLayout* rest = nullptr;
+  const RecordLayout* Of(std::int64_t record) const { return record == 0 && first != nullptr ? first : rest; }
+};
+
+class FileChanges {
+ public:
+  struct Options {
+    bool dry_run = false;
+    std::string undo_path;  // absolute; empty: no undo file
+  };
+  explicit FileChanges(Dos& dos, Options options);
+  ~FileChanges();
+  FileChanges(const FileChanges&) = delete;
+  FileChanges& operator=(const FileChanges&) = delete;
+
+  bool DryRun() const { return dry_run_; }
+  // Creates the undo file; 80 when it exists. Before the job starts.
+  IoResult StartUndoFile();
+  const std::string& UndoPath() const { return undo_.Path(); }
+  // Where the run is, for the report and the undo file; known once the
+  // settings are read.
+  void SetRun(const UndoHead& run) {
+    run_ = run;
+    run_known_ = true;
+    undo_.SetHead(run);
+  }
+  bool RunKnown() const { return run_known_; }
+  const UndoHead& Run() const { return run_; }
+
+  // RecordFile's operations. handle is the file's descriptor, or in a dry
+  // run a number of this record's own, below -1; file is this record's
+  // number for the file, -1 until the first change.
+  IoResult Open(std::string_view name, int& handle, int& file);
+  IoResult Create(std::string_view name, int& handle, int& file);  // creates or truncates
+  // Creates or truncates temp beside beside (Dos::CreateBeside).
+  IoResult CreateBeside(std::string_view beside, std::string_view temp, int& handle, int& file);
+  IoResult Read(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got);
+  // Record record of record_size bytes at its place; layout names its fields.
+  IoResult Write(std::string_view name, int handle, int& file, std::int64_t record, std::size_t record_size,
+                 const FileLayout* layout, std::span<const std::uint8_t> data, std::size_t& put);
+  IoResult Size(int handle, std::int64_t& bytes);
+  IoResult Flush(int handle);
+  IoResult Close(int handle);
+  IoResult Delete(std::string_view name);
+  IoResult Rename(std::string_view from, std::string_view to);
+  // temp, made beside file, takes file's place (Dos::ReplaceByRename).
+  IoResult ReplaceByRename(std::string_view temp, std::string_view file);
+  // The file as it is now into the undo file, if there is one.
+  IoResult Preserve(std::string_view name);
+
+  // Set when the undo file could not take a file's copy: the change was not
+  // made, and the run must stop. Taken (and cleared) by RecordFile.
+  IoResult TakeUndoFailure() {
+    const IoResult e = undo_failure_;
+    undo_failure_ = kOk;
+    return e;
+  }
+  // What went wrong with the undo file, for the line after the run.
+  const std::string& UndoProblem() const { return undo_problem_; }
+
+  // The end of the run: the undo file gets the state each file was left in.
+  IoResult Finish(int exit_code);
+
+  // What the views read.
+  enum class What : std::uint8_t { kField, kRecord, kCreated, kTruncated, kRenamed, kDeleted };
+  struct Change {
+    What what = What::kField;
+    int file = -1;
+    std::int64_t record = -1;
+    const RecordLayout* layout = nullptr;
+    int field = -1;                       // index into layout->fields; -1: bytes no field covers
+    int element = 0;                      // 1-based in an array; 0 for a single field
+    std::uint16_t offset = 0, width = 0;  // in the record
+    std::int64_t at = 0;                  // in the file
+    bool had_old = false;                 // the old bytes were all there
+    std::vector<std::uint8_t> old_bytes, new_bytes;
+    int to = -1;            // kRenamed: the file of the new name
+    bool replaced = false;  // kRenamed over an existing file
+    bool removed = false;   // the field is back to its old value: no change
+  };
+  struct File {
+    std::string name;  // DOS name, as first used
+    std::string path;  // absolute host path
+    bool existed = false;
+    std::int64_t size_before = 0;
+    std::int64_t records_written = 0;
+    bool created = false, truncated = false, deleted = false;
+    bool rewritten = false;  // created or truncated by this run: its records are not listed one by one
+    bool changed = false;    // anything at all changed: the report lists the file
+    bool kept = false;       // its copy is in the undo file
+  };
+  const std::vector<Change>& Changes() const { return changes_; }
+  const std::vector<File>& Files() const { return files_; }
+  // The file's size now, as the run sees it; nothing when it does not exist.
+  std::optional<std::int64_t> SizeNow(int file);
+  // A field's name as the report gives it: "ReminderLinks[3]", "bytes 2-71".
+  static std::string FieldName(const Change& c);
+
+ private:
+  // A file's content in a dry run: the bytes of a real file up to
+  // base_size, with the chunks the run wrote over them, none overlapping,
+  // and zeros in any gap.
+  struct Shadow {
+    std::string base;  // the real file whose bytes show through; empty: none
+    std::int64_t base_size = 0;
+    std::int64_t size = 0;
+    std::map<std::int64_t, std::vector<std::uint8_t>> chunks;  // by offset
+  };
+  // A file open in a dry run: its content and the real file under it.
+  struct OpenFile {
+    bool used = false;
+    int fd = -1;
+    std::shared_ptr<Shadow> content;
+  };
+  int Track(std::string_view name, bool& ok, IoResult& error);
+  int TrackPath(std::string_view name, const std::string& path);
+  IoResult Made(int file, bool exists, std::function<IoResult()> create, int& handle);
+  IoResult Moved(int from, bool from_exists, int to, bool to_exists, bool over, std::function<IoResult()> rename);
+  IoResult Keep(int file);
+  OpenFile& Opened(int handle) { return open_[static_cast<std::size_t>(-2 - handle)]; }
+  int NewHandle(int fd, std::shared_ptr<Shadow> content);
+  // What a path holds in a dry run: false when nothing exists there.
+  bool ExistsNow(int file, bool on_disk) const;
+  IoResult ContentAt(int file, std::shared_ptr<Shadow>& content);
+  IoResult ReadShadow(Shadow& sh, int fd, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got);
+  IoResult StoreShadow(Shadow& sh, int fd, std::int64_t offset, std::span<const std::uint8_t> data);
+  void NoteRecord(int file, std::int64_t record, std::size_t record_size, const FileLayout* layout,
+                  std::span<const std::uint8_t> old, std::size_t old_got, std::span<const std::uint8_t> now);
+  void NoteBytes(int file, std::int64_t record, std::int64_t at, const RecordLayout* layout, int field, int element,
+                 std::uint16_t offset, std::uint16_t width, std::span<const std::uint8_t> old,
+                 std::span<const std::uint8_t> now);
+
+  Dos& dos_;
+  bool dry_run_;
+  std::string undo_path_;
+  UndoWriter undo_;
+  UndoHead run_;
+  bool run_known_ = false;
+  IoResult undo_failure_ = kOk;
+  std::string undo_problem_;
+
+  std::vector<File> files_;
+  std::map<std::string, int> by_path_;
+  std::vector<Change> changes_;
+  // The entry of a field already changed: (file, record, field, element).
+  std::map<std::tuple<int, std::int64_t, int, int>, std::size_t> field_changes_;
+  // A dry run's view of each path it used: overlaid once the run has used
+  // it, and then the content there, none when nothing exists there. The
+  // contents are shared with the files open on them, as a file system's
+  // files are with their descriptors.
+  struct PathState {
+    bool overlaid = false;
+    std::shared_ptr<Shadow> content;
+  };
+  std::vector<PathState> paths_;   // by file
+  std::vector<OpenFile> open_;     // by dry-run handle
+  std::vector<std::uint8_t> old_;  // the old bytes of the record being written
+};
+
+}  // namespace korvex::dos

@@ -1,0 +1,262 @@
+// Mode C with a record of changes: the dry run of each client list changes
+// no file, not even the temporary one, and reports what the real run then
+// does (the index rewritten, the temporary file made beside the client file
+// and renamed over it, a replaced record); the undo file puts the client
+// file, its index and the temporary file back as they were.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/undo_run.h"
+#include "support/change_runs.h"
+#include "support/child_process.h"
+#include "support/client_list.h"
+#include "support/cued_keyboard.h"
+
+namespace korvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ClientList;
+using test::CuedKeyboard;
+using test::Files;
+using test::FilesIn;
+using test::Json;
+using test::kClientFile;
+using test::kClientIndexFile;
+using test::kTempFile;
+using test::RunRecorded;
+
+ClientList CarterAdamsBaker() { return ClientList().Add("C001", "Carter").Add("A002", "Adams").Add("B003", "Baker"); }
+
+struct Fixture {
+  const char* what;
+  std::function<void(const test::TempDir&)> fill;
+  std::vector<std::string> changes;  // each change's file and kind
+};
+
+// The client list with its old index, in a folder with the settings file.
+void Listed(const test::TempDir& dir, const ClientList& list) {
+  test::SettingsFile{.multi_user = 1}.WriteTo(dir);
+  dir.Write(kClientFile, list.File());
+  dir.Write(kClientIndexFile, list.Index());
+}
+
+const std::vector<std::string> kRewrite = {"C:M--PRJCT.QDI truncated", "C:CLNT.$$$ created",
+                                           "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"};
+
+const Fixture kFixtures[] = {
+    {"three clients", [](const test::TempDir& d) { Listed(d, CarterAdamsBaker()); }, kRewrite},
+    {"only the header", [](const test::TempDir& d) { Listed(d, ClientList()); }, kRewrite},
+    {"no index yet",
+     [](const test::TempDir& d) {
+       Listed(d, CarterAdamsBaker());
+       fs::remove(d.File(kClientIndexFile));
+     },
+     {"C:M--PRJCT.QDI created", "C:CLNT.$$$ created", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
+    {"a temporary file left by an interrupted run",
+     [](const test::TempDir& d) {
+       Listed(d, CarterAdamsBaker());
+       d.Write("Clnt.$$$", Bytes(5 * kClientRecordSize, 1));
+     },
+     {"C:M--PRJCT.QDI truncated", "C:CLNT.$$$ truncated", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
+    {"a torn last record",
+     [](const test::TempDir& d) {
+       Listed(d, CarterAdamsBaker());
+       Bytes file = CarterAdamsBaker().File();
+       file.resize(file.size() + 500, 'Z');
+       d.Write(kClientFile, file);
+     },
+     kRewrite},
+    {"a client file that is a symbolic link",
+     [](const test::TempDir& d) {
+       Listed(d, CarterAdamsBaker());
+       fs::create_directory(d.File("store"));
+       fs::rename(d.File(kClientFile), d.File("store/clients.qdf"));
+       fs::create_symlink("store/clients.qdf", d.File(kClientFile));
+     },
+     {"C:M--PRJCT.QDI truncated", "C:CLNT.$$$ created", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
+    {"no client file: nothing is touched", [](const test::TempDir& d) { test::SettingsFile{}.WriteTo(d); }, {}},
+};
+
+// Every file below dir, by its path there.
+Files Tree(const test::TempDir& dir) {
+  Files files;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    const std::string rel = fs::relative(e.path(), dir.path()).string();
+    if (e.is_symlink())
+      files[rel + " -> " + fs::read_symlink(e.path()).string()] = {};
+    else if (e.is_regular_file())
+      files[rel] = dir.Read(rel);
+  }
+  return files;
+}
+
+std::vector<std::string> Kinds(const Json& report) {
+  std::vector<std::string> out;
+  for (const Json& c : report["changes"].items) {
+    std::string line = c["file"].text + " " + c["change"].text;
+    if (c["change"].text == "renamed") line += " to " + c["to"].text;
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(ClientChanges, ADryRunChangesNoFileAndReportsExactlyWhatTheRealRunThenDoes) {
+  for (const Fixture& f : kFixtures) {
+    SCOPED_TRACE(f.what);
+    test::TempDir dir;
+    f.fill(dir);
+    dir.Write("TX.LOK", "ABC");  // held elsewhere: only a run without the lock goes on
+    const Files before = Tree(dir);
+    const test::ChangeRun dry = RunRecorded(dir, {.mode = 'C', .keys = "", .dry_run = true});
+    EXPECT_EQ(dry.code, 0);
+    ASSERT_EQ(Tree(dir), before);
+
+    fs::remove(dir.File("TX.LOK"));
+    const test::ChangeRun real = RunRecorded(dir, {.mode = 'C', .keys = ""});
+    EXPECT_EQ(real.code, 0);
+    EXPECT_EQ(dry.json["changes"], real.json["changes"]);
+    EXPECT_EQ(dry.json["files"], real.json["files"]);
+    EXPECT_EQ(Kinds(real.json), f.changes);
+    if (f.changes.empty()) continue;
+    // The totals of the client file, its index and the temporary file.
+    const Json& files = real.json["files"];
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0]["file"].text, "C:M--PRJCT.QDI");
+    EXPECT_EQ(files[0]["records_written"].number, 2);  // by the index pass and by the rewrite
+    EXPECT_EQ(files[1]["file"].text, "C:CLNT.$$$");
+    EXPECT_FALSE(files[1]["size_after"].number > 0);  // renamed away: no file under that name
+    EXPECT_EQ(files[2]["file"].text, "C:M--PRJCT.QDF");
+    const Bytes client = dir.Read(kClientFile);
+    EXPECT_EQ(files[1]["records_written"].number, static_cast<double>(client.size() / kClientRecordSize));
+    EXPECT_EQ(files[2]["size_after"].number, static_cast<double>(client.size()));
+    // A link is followed: the file named is the one replaced.
+    const std::string client_path = fs::canonical(dir.File(kClientFile)).string();
+    EXPECT_EQ(files[2]["path"].text, client_path);
+    EXPECT_EQ(real.json["changes"][2]["to_path"].text, client_path);
+    EXPECT_TRUE(real.json["changes"][2]["replaced"].boolean);
+  }
+}
+
+// A record that cannot be read is replaced by the marked blank record. The
+// fault here fails one read only, so the record of changes reads the old
+// record and names each field the replacement changed.
+TEST(ClientChanges, AReplacedRecordIsReportedByTheFieldsItWasGiven) {
+  for (const bool dry_run : {false, true}) {
+    SCOPED_TRACE(dry_run ? "dry run" : "real run");
+    bool found = false;
+    // Which file operation reads record 2 depends on what the record of
+    // changes reads for itself, so each is tried.
+    for (int k = 1; k < 40 && !found; ++k) {
+      test::TempDir dir;
+      Listed(dir, CarterAdamsBaker());
+      const test::ChangeRun run = RunRecorded(
+          dir, {.mode = 'C', .keys = "", .dry_run = dry_run, .before = [&](dos::Dos& d) { d.InjectFault(k, 31); }});
+      std::map<std::string, Json> fields;
+      for (const Json& c : run.json["changes"].items)
+        if (c["change"].text == "field" && c["record"].number == 2 && c["file"].text == "C:M--PRJCT.QDF")
+          fields[c["field"].text] = c["new"];
+      if (fields.empty()) continue;
+      found = true;
+      EXPECT_EQ(run.code, 0);
+      EXPECT_EQ(fields["ClientCode"].text, "MANGLED");
+      EXPECT_EQ(fields["ClientName"].text, "");
+      EXPECT_EQ(fields["CommentLines[1]"].text, "THIS RECORD WAS MANGLED AT ONE TIME - OMIT IT!");
+      EXPECT_EQ(fields["MangledFlag"].number, 1);
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+// The undo as the program runs it; it always says what it did.
+int Undo(const std::string& file, bool force) {
+  std::string said;
+  const int code = test::UndoAsTheProgramDoes(file, force, said);
+  EXPECT_NE(said, "");
+  return code;
+}
+
+TEST(ClientUndo, PutsTheClientFileItsIndexAndTheTemporaryFileBack) {
+  for (const Fixture& f : kFixtures) {
+    SCOPED_TRACE(f.what);
+    test::TempDir dir, keep;
+    f.fill(dir);
+    const Files before = Tree(dir);
+    const std::string undo = keep.File("clients.undo");
+    ASSERT_EQ(RunRecorded(dir, {.mode = 'C', .keys = "", .undo_file = undo}).code, 0);
+    EXPECT_EQ(Undo(undo, false), 0);
+    EXPECT_EQ(Tree(dir), before);
+  }
+}
+
+TEST(ClientUndo, AfterEscWhileWritingTheTemporaryFileGoesAgain) {
+  test::TempDir dir, keep;
+  ClientList list;
+  for (int k = 0; k < 8; ++k) list.Add("C" + std::to_string(k), std::string(1, static_cast<char>('H' - k)) + " CLIENT");
+  Listed(dir, list);
+  const Files before = Tree(dir);
+  const std::string undo = keep.File("clients.undo");
+  CuedKeyboard keys;
+  keys.OnMessage("5   Writing", {CuedKeyboard::Char(27)});
+  ASSERT_EQ(RunRecorded(dir, {.mode = 'C', .keys = "", .undo_file = undo, .cued = &keys}).code, 0);
+  ASSERT_TRUE(dir.Exists(kTempFile));
+  EXPECT_EQ(Undo(undo, false), 0);
+  EXPECT_EQ(Tree(dir), before);
+}
+
+TEST(ClientUndo, AClientFileChangedSinceTheRunIsRefusedUntilForced) {
+  test::TempDir dir, keep;
+  Listed(dir, CarterAdamsBaker());
+  const Files before = Tree(dir);
+  const std::string undo = keep.File("clients.undo");
+  ASSERT_EQ(RunRecorded(dir, {.mode = 'C', .keys = "", .undo_file = undo}).code, 0);
+  Bytes client = dir.Read(kClientFile);
+  client.push_back(0);
+  dir.Write(kClientFile, client);
+  const Files changed = Tree(dir);
+  EXPECT_EQ(Undo(undo, false), kUndoRefused);
+  EXPECT_EQ(Tree(dir), changed);
+  EXPECT_EQ(Undo(undo, true), 0);
+  EXPECT_EQ(Tree(dir), before);
+}
+
+// Killed before each file operation in turn, with a temporary file left by
+// an earlier run: the forced undo always gives the files as they were.
+TEST(ClientUndo, ARunKilledAtAnyFileOperationIsPutBackByTheForcedUndo) {
+  int kills = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed before operation " + std::to_string(k));
+    test::TempDir dir, keep;
+    Listed(dir, CarterAdamsBaker());
+    dir.Write(kTempFile, Bytes(2 * kClientRecordSize, 1));
+    const Files before = Tree(dir);
+    const std::string undo = keep.File("clients.undo");
+    const test::ChildEnd end = test::RunInChild([&] {
+      RunRecorded(dir, {.mode = 'C', .keys = "", .undo_file = undo, .before = [&](dos::Dos& d) { d.CrashAt(k); }});
+    });
+    if (!end.killed) {
+      EXPECT_EQ(end.exit_code, 0);
+      EXPECT_EQ(Undo(undo, false), 0);
+      EXPECT_EQ(Tree(dir), before);
+      break;
+    }
+    ++kills;
+    ASSERT_EQ(end.signal, SIGKILL);
+    EXPECT_EQ(Undo(undo, true), 0);
+    Files after = Tree(dir);
+    after.erase("TX.LOK");  // a run that is killed keeps its lock
+    EXPECT_EQ(after, before);
+    ASSERT_LT(k, 500);
+  }
+  EXPECT_GT(kills, 30);
+}
+
+}  // namespace
+}  // namespace korvex
