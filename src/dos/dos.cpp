@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -144,6 +145,7 @@ Dos::Resolved Dos::Resolve(std::string_view name) const {
 }
 
 bool Dos::Faulted(IoResult& error) {
+  if (signal_countdown_ > 0 && --signal_countdown_ == 0) raise(signal_);
   if (fault_countdown_ > 0 && --fault_countdown_ == 0) {
     error = fault_error_;
     return true;

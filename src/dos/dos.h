@@ -2,7 +2,8 @@
 // handle with DOS error numbers, today's date, free space, create-new, delete
 // and rename, the command interpreter and the print spooler. Drive letters map to directories; names are found
 // case-insensitively as DOS would, and new files get upper-case names.
-// Today's date, the free space and an injected I/O fault are seams for tests.
+// Today's date, the free space, an injected I/O fault and a signal raised at
+// a chosen file operation are seams for tests.
 #pragma once
 
 #include <array>
@@ -132,6 +133,16 @@ class Dos {
   // True while an injected fault has not been met yet: a run that ends with
   // it still armed made fewer than k file operations.
   bool FaultArmed() const { return fault_countdown_ > 0; }
+  // The k-th file operation from now (1 is the next) first raises signal
+  // sig in this process, as if it arrived just then; the operation follows
+  // when the signal's handler returns. Tests run the program in a child
+  // process for the signals that end it.
+  void SignalAt(int k, int sig) {
+    signal_countdown_ = k;
+    signal_ = sig;
+  }
+  // True while that signal has not been raised yet.
+  bool SignalArmed() const { return signal_countdown_ > 0; }
 
  private:
   bool Faulted(IoResult& error);
@@ -143,6 +154,8 @@ class Dos {
   std::optional<std::uint64_t> free_space_;
   int fault_countdown_ = 0;
   IoResult fault_error_ = kOk;
+  int signal_countdown_ = 0;
+  int signal_ = 0;
   std::string printer_command_ = "lp";
   bool programs_allowed_ = true;
   // Spoolers still at work when Print stopped waiting; reaped later.
