@@ -32,6 +32,9 @@ int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<
     code = end.exit_code;
   }
   const std::string refused = EndReportOutput(s);
+  // After a stop the settings file is still open; it is closed while the
+  // signals are still the program's own.
+  s.settings.File.Close();
   platform->Finish();
   if (!refused.empty()) std::fprintf(stderr, "korvex: a print job was not printed: %s\n", refused.c_str());
   return code;
