@@ -18,13 +18,13 @@
 
 #include "notes/note_files.h"
 #include "reliability/pty_run.h"
-#include "reliability/record_states.h"
 #include "schedule/entry_database.h"
 #include "shell/program.h"
 #include "shell/terminal_run.h"
 #include "support/dir_snapshot.h"
 #include "support/entry_database_builder.h"
 #include "support/note_month_files.h"
+#include "support/record_states.h"
 #include "support/settings_file.h"
 
 namespace korvex::test {
@@ -168,17 +168,7 @@ TEST(Signals, AtEveryFileOperationOfEachJob) {
         // Ctrl+Break waits for the next console read or write: a pass it
         // falls into runs to its end, and the passes after it do not start.
         if (sig == SIGINT) {
-          bool later_untouched = false;
-          for (const auto& pass : job.passes) {
-            for (const std::string& name : pass) {
-              const Bytes& now = *FileIn(after, name);
-              if (later_untouched)
-                EXPECT_EQ(now, *FileIn(before, name)) << name << " changed after an unfinished pass";
-              else
-                EXPECT_TRUE(now == *FileIn(before, name) || now == *FileIn(finished, name)) << name << " half done";
-              if (now != *FileIn(finished, name)) later_untouched = true;
-            }
-          }
+          EXPECT_EQ(PassesWholeInOrder(job.passes, before, after, finished), "");
         }
       }
     }

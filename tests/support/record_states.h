@@ -78,4 +78,27 @@ inline bool RecordsOldOrNew(const DataFile& f, const Bytes& old, const Bytes& no
   return true;
 }
 
+// The files of the passes of a job, in order, after a Ctrl+Break: a pass
+// writes only directly to the screen, so one that the break falls into runs
+// to its end and the ones after it do not start. Each file is therefore
+// wholly as it was or wholly as a full run leaves it, and once one is not
+// finished, none after it has changed. An empty text when that holds,
+// otherwise what does not.
+inline std::string PassesWholeInOrder(const std::vector<std::vector<std::string>>& passes, const Snapshot& old,
+                                      const Snapshot& now, const Snapshot& done) {
+  bool stopped = false;
+  for (const auto& pass : passes) {
+    for (const std::string& name : pass) {
+      const Bytes* o = FileIn(old, name);
+      const Bytes* n = FileIn(now, name);
+      const Bytes* d = FileIn(done, name);
+      if (o == nullptr || n == nullptr || d == nullptr) return name + " is missing";
+      if (stopped && *n != *o) return name + " changed after a pass that did not finish";
+      if (*n != *o && *n != *d) return name + " is half repaired";
+      if (*n != *d) stopped = true;
+    }
+  }
+  return {};
+}
+
 }  // namespace korvex::test
