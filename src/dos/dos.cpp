@@ -55,7 +55,10 @@ std::string Join(const std::string& dir, std::string_view name) {
 }
 
 // The entry of dir whose name equals name, exactly or once both are
-// upper-cased; empty when there is none.
+// upper-cased; empty when there is none. When several entries differ from
+// name only in case, the one spelled exactly as name wins, and otherwise the
+// first in byte order (capitals come before small letters), so that the
+// choice never depends on the order in which the directory lists them.
 std::string FindEntry(const std::string& dir, std::string_view name) {
   struct stat st {};
   const std::string exact = Join(dir, name);
@@ -66,13 +69,25 @@ std::string FindEntry(const std::string& dir, std::string_view name) {
   if (d == nullptr) return {};
   std::string found;
   while (dirent* e = readdir(d)) {
-    if (UpperName(e->d_name) == wanted) {
-      found = e->d_name;
-      break;
-    }
+    const std::string_view entry = e->d_name;
+    if ((found.empty() || entry < found) && UpperName(entry) == wanted) found = entry;
   }
   closedir(d);
   return found;
+}
+
+// Only a regular file is a file to the program: a directory, a FIFO, a
+// socket or a device under a file's name is refused with access denied.
+// Files are opened without waiting (a FIFO would wait for a writer) and then
+// read and written with waiting as usual. fd is closed when it is refused.
+IoResult AcceptRegular(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return kOk;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -160,13 +175,9 @@ IoResult Dos::OpenExisting(std::string_view name, bool writable, int& handle) {
   const Resolved r = Resolve(name);
   if (r.error != kOk) return r.error;
   if (!r.exists) return kFileNotFound;
-  const int fd = open(r.path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  const int fd = open(r.path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return FromErrno(errno);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return kAccessDenied;
-  }
+  if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
   handle = fd;
   return kOk;
 }
@@ -177,8 +188,9 @@ IoResult Dos::Create(std::string_view name, int& handle) {
   if (Faulted(e)) return e;
   const Resolved r = Resolve(name);
   if (r.error != kOk) return r.error;
-  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return FromErrno(errno);
+  if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
   handle = fd;
   return kOk;
 }
