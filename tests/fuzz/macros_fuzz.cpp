@@ -12,7 +12,7 @@
 #include "common/run_time_stop.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_session.h"
-#include "fuzz/repair_models.h"
+#include "support/repair_models.h"
 #include "shell/program.h"
 #include "support/note_month_files.h"
 #include "support/settings_file.h"
@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view note_file[] = {kNoteFile};
   KORVEX_FUZZ_EXPECT(fuzz::SameApartFrom(before, after, note_file));
   const fuzz::Bytes& now = *fuzz::FileIn(after, kNoteFile);
-  KORVEX_FUZZ_EXPECT(now == month.note || now == fuzz::RepairedNoteFile(month.note, month.index, 3));
+  KORVEX_FUZZ_EXPECT(now == month.note || now == test::RepairedNoteFile(month.note, month.index, 3));
   return 0;
 }

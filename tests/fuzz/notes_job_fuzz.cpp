@@ -12,7 +12,7 @@
 #include "common/run_time_stop.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_session.h"
-#include "fuzz/repair_models.h"
+#include "support/repair_models.h"
 #include "shell/program.h"
 #include "support/settings_file.h"
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (notes == nullptr) return 0;
   const fuzz::Bytes& now = *fuzz::FileIn(after, kNoteFile);
   if (index != nullptr && portions != nullptr)
-    KORVEX_FUZZ_EXPECT(now == fuzz::RepairedNoteFile(*notes, *index, portions->size() / kNotePortionSize));
+    KORVEX_FUZZ_EXPECT(now == test::RepairedNoteFile(*notes, *index, portions->size() / kNotePortionSize));
   else
     KORVEX_FUZZ_EXPECT(now == *notes);
   return 0;

@@ -12,7 +12,7 @@
 #include "common/run_time_stop.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_session.h"
-#include "fuzz/repair_models.h"
+#include "support/repair_models.h"
 #include "shell/program.h"
 #include "support/settings_file.h"
 
@@ -46,7 +46,7 @@ std::optional<fuzz::Bytes> Repaired(const fuzz::Snapshot& before, const Database
   if (entries == nullptr) return std::nullopt;
   std::optional<std::int64_t> remarks;
   if (const fuzz::Bytes* r = fuzz::FileIn(before, db.remark_file)) remarks = r->size() / kRemarkRecordSize;
-  return fuzz::RepairedEntryFile(*entries, fuzz::FileIn(before, db.entry_index), remarks);
+  return test::RepairedEntryFile(*entries, fuzz::FileIn(before, db.entry_index), remarks);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What a completed repair pass leaves in a file, worked out on the bytes
 // alone by the link rules of the jobs, one record after the other in memory
-// and without a single file operation. The fuzz targets compare real runs
-// with it, so a run that erases a link it should keep, keeps one it should
-// erase, or leaves any other byte changed shows up.
+// and without a single file operation. Fuzz targets and tests compare real
+// runs with it, so a run that erases a link it should keep, keeps one it
+// should erase, or leaves any other byte changed shows up.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +15,7 @@
 #include "schedule/entry_database.h"
 #include "support/temp_dir.h"
 
-namespace korvex::fuzz {
-
-using test::Bytes;
+namespace korvex::test {
 
 namespace model {
 
@@ -98,4 +96,4 @@ inline Bytes RepairedNoteFile(Bytes notes, const Bytes& index, std::int64_t port
   return notes;
 }
 
-}  // namespace korvex::fuzz
+}  // namespace korvex::test
