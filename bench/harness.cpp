@@ -36,7 +36,7 @@ class CountingDisplay : public console::Display {
   }
   void Leave(const console::Screen& screen) {
     out_.clear();
-    console::AnsiRenderer::Leave(screen, out_);
+    renderer_.Leave(screen, out_);
     bytes += out_.size();
   }
   std::size_t bytes = 0;

@@ -5,7 +5,9 @@
 // cached: every read and write is one call to the file at once. The number
 // of records is asked of the system once and then kept up to date by this
 // file's own writes, since no one else changes a job's files while it holds
-// the job lock.
+// the job lock. Record files are the data files: creating, writing, erasing
+// or renaming one notes in the Dos that a data file has been changed, and
+// every failure is noted there with the operation and the file's name.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,8 @@ class RecordFile {
   IoResult Rename(std::string_view new_name);
 
  private:
+  IoResult Noted(const char* operation, IoResult result);
+
   dos::Dos* dos_;
   FixedText<80> name_;
   int handle_ = -1;

@@ -32,7 +32,29 @@ void AppendMove(std::string& out, int col, int row) {
 
 std::size_t Index(int col, int row) { return static_cast<std::size_t>((row - 1) * Screen::kCols + col - 1); }
 
+// The code of each shape: DECSCUSR's blinking block (1) and blinking underline
+// (3); the Linux console's hidden (1), underline (2) and full block (6).
+enum Style { kBlockStyle, kUnderlineStyle, kHiddenStyle };
+
+void AppendStyle(std::string& out, CursorCodes codes, Style style) {
+  if (codes == CursorCodes::kLinuxConsole) {
+    static constexpr std::array<const char*, 3> kLinux = {"\x1b[?6c", "\x1b[?2c", "\x1b[?1c"};
+    out += kLinux[static_cast<std::size_t>(style)];
+  } else if (style != kHiddenStyle) {
+    out += style == kBlockStyle ? "\x1b[1 q" : "\x1b[3 q";
+  }
+}
+
 }  // namespace
+
+CursorCodes CursorCodesFor(std::string_view term) {
+  // "linux", and its variants such as "linux-16color".
+  return term == "linux" || term.starts_with("linux-") ? CursorCodes::kLinuxConsole : CursorCodes::kDecscusr;
+}
+
+std::string_view AnsiRenderer::ResetCodes(CursorCodes codes) {
+  return codes == CursorCodes::kLinuxConsole ? "\x1b[0m\x1b[?25h\x1b[?0c" : "\x1b[0m\x1b[?25h\x1b[0 q";
+}
 
 void AnsiRenderer::Render(const Screen& screen, int bells, std::string& out) {
   bool hidden = false;
@@ -71,22 +93,22 @@ void AnsiRenderer::Render(const Screen& screen, int bells, std::string& out) {
   AppendMove(out, screen.CursorScreenColumn(), screen.CursorScreenRow());
   const CursorShape shape = screen.Shape();
   const bool known = std::exchange(cursor_known_, true);
-  if (shape.Hidden()) {
+  const Style style = shape.Hidden() ? kHiddenStyle : shape.Block() ? kBlockStyle : kUnderlineStyle;
+  if (style != style_) {
+    AppendStyle(out, codes_, style);
+    style_ = style;
+  }
+  if (style == kHiddenStyle) {
     if (visible_ || !known) out += "\x1b[?25l";
     visible_ = false;
     return;
-  }
-  const int style = shape.Block() ? 1 : 3;  // blinking block or blinking underline
-  if (style != style_) {
-    out += "\x1b[" + std::to_string(style) + " q";
-    style_ = style;
   }
   if (!visible_ || !known) out += "\x1b[?25h";
   visible_ = true;
 }
 
-void AnsiRenderer::Leave(const Screen& screen, std::string& out) {
-  out += "\x1b[0m\x1b[?25h\x1b[0 q";
+void AnsiRenderer::Leave(const Screen& screen, std::string& out) const {
+  out += ResetCodes(codes_);
   AppendMove(out, screen.CursorScreenColumn(), screen.CursorScreenRow());
   if (screen.CursorScreenColumn() != 1) out += "\r\n";
 }

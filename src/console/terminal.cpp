@@ -10,7 +10,9 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "console/ansi_renderer.h"
 #include "console/cp437.h"
@@ -23,10 +25,11 @@ namespace {
 // this is the one place with file-level state; it is set up once by Start.
 volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resized = 0;
+void (*volatile g_on_termination)() = nullptr;
 bool g_raw = false;
 termios g_saved{};
 termios g_raw_mode{};
-constexpr char kRestore[] = "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+std::string_view g_reset = AnsiRenderer::ResetCodes(CursorCodes::kDecscusr);  // chosen by Start
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -40,7 +43,10 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 
 void RestoreTerminalFromSignal() {
   if (g_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
-  if (isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, kRestore, sizeof kRestore - 1);
+  if (isatty(STDOUT_FILENO)) {
+    WriteAll(STDOUT_FILENO, g_reset.data(), g_reset.size());
+    WriteAll(STDOUT_FILENO, "\r\n", 2);
+  }
 }
 
 void OnInterrupt(int) { g_break = 1; }
@@ -49,6 +55,8 @@ void OnResize(int) { g_resized = 1; }
 void OnFatal(int sig) {
   const int saved_errno = errno;
   RestoreTerminalFromSignal();
+  // Asked to end, or the terminal hung up; not a crash.
+  if ((sig == SIGTERM || sig == SIGHUP) && g_on_termination != nullptr) g_on_termination();
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -98,6 +106,7 @@ void InstallSignals() {
 void ResetSignals() {
   for (int sig : {SIGINT, SIGWINCH, SIGTSTP}) signal(sig, SIG_DFL);
   for (int sig : kFatalSignals) signal(sig, SIG_DFL);
+  g_on_termination = nullptr;
 }
 
 // Waits up to timeout_ms (-1: no limit) for standard input; false on a
@@ -153,6 +162,23 @@ class TtyKeyboard : public ProcessKeyboard {
       } else if (!Read(-1)) {
         return;  // a signal: the console looks at it
       }
+    }
+  }
+
+  // Bytes that arrive during a pause are taken in as they come, so the Esc
+  // delay counts from their arrival: an Esc pressed during the pause is the
+  // Esc key at the next look, and sequences still arrive whole.
+  void Sleep(int ms) override {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || g_break || BreakPending()) return;
+      // With nowhere to put more bytes, or no more to come, only time passes.
+      if (len_ == buf_.size() || Ended()) {
+        SleepMs(static_cast<int>(left));
+        return;
+      }
+      if (WaitForInput(static_cast<int>(left))) Poll();
     }
   }
 
@@ -239,6 +265,8 @@ class PipeKeyboard : public ProcessKeyboard {
 // Draws the model at the terminal's top-left.
 class TerminalDisplay : public Display {
  public:
+  explicit TerminalDisplay(CursorCodes codes) : renderer_(codes) {}
+
   void Show(const Screen& screen, int bells) override {
     if (g_resized) {
       g_resized = 0;
@@ -249,9 +277,10 @@ class TerminalDisplay : public Display {
     WriteAll(STDOUT_FILENO, out.data(), out.size());
   }
 
-  void Finish(const Screen& screen) {
+  // The last frame, with the bells rung since the frame before it.
+  void Finish(const Screen& screen, int bells) {
     std::string out;
-    renderer_.Render(screen, 0, out);
+    renderer_.Render(screen, bells, out);
     renderer_.Leave(screen, out);
     WriteAll(STDOUT_FILENO, out.data(), out.size());
   }
@@ -353,7 +382,10 @@ std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error) {
   }
   Display* display = nullptr;
   if (isatty(STDOUT_FILENO)) {
-    parts->terminal = std::make_unique<TerminalDisplay>();
+    const char* term = std::getenv("TERM");
+    const CursorCodes codes = CursorCodesFor(term == nullptr ? "" : term);
+    g_reset = AnsiRenderer::ResetCodes(codes);
+    parts->terminal = std::make_unique<TerminalDisplay>(codes);
     display = parts->terminal.get();
   } else {
     parts->text = std::make_unique<TextDisplay>();
@@ -374,11 +406,14 @@ PlatformConsole::PlatformConsole(std::unique_ptr<Parts> parts) : parts_(std::mov
 
 PlatformConsole::~PlatformConsole() { Finish(); }
 
+void PlatformConsole::OnTermination(void (*hook)()) { g_on_termination = hook; }
+
 void PlatformConsole::Finish() {
   if (finished_) return;
   finished_ = true;
-  const Screen& screen = console_->screen();
-  if (parts_->terminal) parts_->terminal->Finish(screen);
+  Screen& screen = console_->screen();
+  const int bells = screen.TakeBells();
+  if (parts_->terminal) parts_->terminal->Finish(screen, bells);
   if (parts_->text) TextDisplay::Finish(screen);
   if (g_raw) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);

@@ -24,6 +24,11 @@ class PlatformConsole {
 
   Console& console() { return *console_; }
 
+  // Runs inside the handler of SIGTERM and SIGHUP, after the terminal is
+  // restored and before the signal ends the process. It must be
+  // async-signal-safe.
+  void OnTermination(void (*hook)());
+
   // Shows the last screen, restores the terminal and leaves the cursor at
   // the start of a line. Called once at the end; the destructor calls it too.
   void Finish();

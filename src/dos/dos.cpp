@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -37,6 +39,26 @@ IoResult FromErrno(int error) {
     case ENOSPC:
     case EDQUOT: return kDiskWriteError;
     default: return kGeneralFailure;
+  }
+}
+
+std::string ErrorText(IoResult error) {
+  switch (error) {
+    case kFileNotFound: return "file not found";
+    case kPathNotFound: return "path not found";
+    case kTooManyOpenFiles: return "too many open files";
+    case kAccessDenied: return "access denied";
+    case kInvalidHandle: return "invalid file handle";
+    case 8: return "not enough memory";
+    case kInvalidDrive: return "invalid drive";
+    case kNotSameDevice: return "not the same drive";
+    case kGeneralFailure: return "general failure";
+    case kFileExists: return "file exists";
+    case kDiskReadError: return "short read (fewer bytes than a record)";
+    case kDiskWriteError: return "disk full (fewer bytes written than a record)";
+    case kFileNotOpen: return "file not open";
+    case kOutOfMemory: return "out of memory";
+    default: return "error " + std::to_string(error);
   }
 }
 
@@ -157,6 +179,38 @@ Dos::Resolved Dos::Resolve(std::string_view name) const {
   r.exists = !entry.empty();
   r.path = Join(dir, r.exists ? entry : UpperName(last));
   return r;
+}
+
+std::string Dos::HostPath(std::string_view name) const {
+  const Resolved r = Resolve(name);
+  std::string path = r.path;
+  if (path.empty()) {
+    if (r.error == kInvalidDrive) return {};
+    // A directory on the way is missing: the name as it stands below the drive's directory.
+    std::string dir = current_dir_;
+    if (name.size() >= 2 && name[1] == ':') {
+      dir = DriveDirectory(name[0]);
+      name.remove_prefix(2);
+    }
+    std::string rest(name);
+    for (char& c : rest)
+      if (c == '\\') c = '/';
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    path = Join(dir, rest);
+  }
+  while (path.starts_with("./")) path.erase(0, 2);
+  if (path.starts_with("/")) return path;
+  std::array<char, 4096> cwd{};
+  if (getcwd(cwd.data(), cwd.size()) == nullptr) return path;
+  return Join(cwd.data(), path);
+}
+
+void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error) {
+  failure_.operation = operation;
+  failure_.error = error;
+  const std::size_t n = std::min(name.size(), failure_.name.size() - 1);
+  std::copy_n(name.data(), n, failure_.name.data());
+  failure_.name[n] = '\0';
 }
 
 bool Dos::Faulted(IoResult& error) {
@@ -320,15 +374,23 @@ std::optional<std::uint64_t> Dos::FreeSpace(char drive) const {
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
-std::string Dos::MachineIdentity() const {
+Workstation Dos::ThisWorkstation() const {
+  Workstation w;
   for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
     std::ifstream in(file);
-    std::string id;
-    if (in >> id && !id.empty()) return id;
+    if (in >> w.machine && !w.machine.empty()) break;
   }
-  char host[256] = {};
-  if (gethostname(host, sizeof host - 1) == 0) return host;
-  return "korvex";
+  std::array<char, 256> host{};
+  if (gethostname(host.data(), host.size() - 1) == 0) w.host = host.data();
+  const uid_t uid = getuid();
+  std::array<char, 4096> buf{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr && found->pw_name != nullptr)
+    w.user = found->pw_name;
+  else
+    w.user = std::to_string(uid);
+  return w;
 }
 
 }  // namespace korvex::dos

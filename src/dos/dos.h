@@ -36,6 +36,8 @@ inline constexpr IoResult kOutOfMemory = 203;
 
 // The one table from errno values to DOS error numbers.
 IoResult FromErrno(int error);
+// What a DOS error number means, in a few words ("file not open").
+std::string ErrorText(IoResult error);
 
 // True when path names an existing directory.
 bool DirectoryExists(const std::string& path);
@@ -49,6 +51,15 @@ struct Date {
   int day = 0;
 };
 
+// What tells one workstation from another on Linux, where one machine image
+// may be copied to many machines and one host may serve many users, each of
+// them running the program at once.
+struct Workstation {
+  std::string machine;  // /etc/machine-id; empty when there is none
+  std::string host;     // the host name
+  std::string user;     // the user's login name, or the user id
+};
+
 // The access and sharing mode of record files: 2 is read/write with
 // compatibility sharing, 42h read/write deny-none. Linux has no DOS sharing
 // modes; the value is kept so the program's switch is visible.
@@ -60,6 +71,10 @@ class Dos {
   // Every drive letter names current_dir, which is also where names without
   // a drive are found.
   explicit Dos(std::string current_dir = ".");
+  // Closes a lock file still held, without deleting it.
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
 
   // Maps letter to a directory; an empty directory leaves it unmapped.
   // Returns false for a character that is not a letter.
@@ -78,6 +93,10 @@ class Dos {
     std::string path;
   };
   Resolved Resolve(std::string_view name) const;
+  // The absolute host path that name stands for, for messages: the resolved
+  // path, or where the file would be when a directory on the way is
+  // missing; empty for a bad or unmapped drive.
+  std::string HostPath(std::string_view name) const;
 
   // Files by handle. A handle is a host file descriptor; -1 is none.
   IoResult OpenExisting(std::string_view name, bool writable, int& handle);
@@ -94,6 +113,50 @@ class Dos {
   // File attributes do not exist on Linux file systems; nothing is changed.
   IoResult SetAttributes(std::string_view name, std::uint8_t attributes);
 
+  // Lock files. This run holds at most one at a time: its descriptor stays
+  // open, with an open-file-description write lock (F_OFD_SETLK) on the
+  // whole file, until the release. Such a lock belongs to the open file
+  // itself: closing other descriptors of the file does not drop it, and it
+  // vanishes with the process however that ends. These calls are outside
+  // the fault seam.
+  //
+  // Takes that lock on the file open read-write on handle; kAccessDenied
+  // when another open file holds it, another error when the file system
+  // has no such locks.
+  IoResult LockOpenFile(int handle);
+  // True when name refers to the very file open on handle.
+  bool SameFile(std::string_view name, int handle) const;
+  // From now on handle, open and locked on the file name, is the lock file
+  // this run holds.
+  void HoldLockFile(std::string_view name, int handle);
+  bool HoldsLockFile(std::string_view name) const;
+  // Gives the held lock file back: deletes it while its name still refers to
+  // it (not a file that replaced it), then closes the descriptor, so that no
+  // other run can lock the old file and take it for the lock file of that
+  // name. The result of the delete; kFileNotFound when the file is not there.
+  IoResult ReleaseLockFile();
+  // A termination signal gives this Dos's held lock file back unless a data
+  // file has been changed (ReleaseLockAtSignal). One Dos serves signals.
+  void ServeSignals();
+
+  // A data file has been changed: a record written, a file created,
+  // truncated, renamed or erased. RecordFile notes it before each such
+  // operation; lock files do not count. A run that ends early keeps its lock
+  // from then on, since the lock now guards half-done files.
+  void NoteDataChanged();
+  bool DataChanged() const { return data_changed_; }
+
+  // The last file operation that failed, for the line that names it after
+  // a run-time stop. RecordFile notes each of its failures with the file's
+  // DOS name; no allocation, since it may happen at any point of a job.
+  struct Failure {
+    const char* operation = "";   // "open", "read", "write" ...
+    std::array<char, 81> name{};  // the DOS name, zero-ended
+    IoResult error = kOk;
+  };
+  void NoteFailure(const char* operation, std::string_view name, IoResult error);
+  const Failure& LastFailure() const { return failure_; }
+
   std::uint8_t FileMode() const { return file_mode_; }
   void SetFileMode(std::uint8_t mode) { file_mode_ = mode; }
 
@@ -101,9 +164,9 @@ class Dos {
   // Free bytes of the drive's directory (0 is the current directory);
   // nothing for an invalid or unmapped drive.
   std::optional<std::uint64_t> FreeSpace(char drive = 0) const;
-  // A text that is the same for every run on this machine and differs
-  // between machines.
-  std::string MachineIdentity() const;
+  // Who runs the program where: the machine's identity, its host name and
+  // the user's name.
+  Workstation ThisWorkstation() const;
 
   // Programs (dos/programs.cpp). Runs line through the user's command
   // interpreter, $SHELL -c LINE (/bin/sh when SHELL is unset), on this
@@ -160,6 +223,16 @@ class Dos {
   bool programs_allowed_ = true;
   // Spoolers still at work when Print stopped waiting; reaped later.
   std::array<int, 8> spoolers_{};
+  Failure failure_;
+  int held_handle_ = -1;
+  std::string held_name_;
+  bool data_changed_ = false;
 };
+
+// For a signal handler that ends the run: deletes the lock file held by the
+// Dos that serves signals, while its name still refers to it, unless a data
+// file has been changed. Async-signal-safe: it reads state prepared in
+// advance and calls only fstat, stat and unlink.
+void ReleaseLockAtSignal();
 
 }  // namespace korvex::dos

@@ -36,28 +36,82 @@ bool CreateNewFile(SessionState& s, std::string_view name, int& handle) {
   return s.dos.CreateNew(name.substr(0, 14), handle) == dos::kOk;
 }
 
+namespace {
+
+// How often one attempt starts again when the lock file is replaced or
+// deleted under it.
+constexpr int kAttempts = 3;
+
+enum class OwnFile { kTaken, kHeld, kChanged };
+
+// A lock file with this workstation's initials: another run of this
+// workstation may hold it, and then it is waited for like any other holder.
+// No live run holds it when its open-file lock can be taken; it is then this
+// run's once the name still refers to the file locked and that file still
+// holds these initials.
+OwnFile TakeOwnLockFile(SessionState& s, std::string_view name) {
+  int handle = -1;
+  const IoResult opened = s.dos.OpenExisting(name, true, handle);
+  if (opened == dos::kFileNotFound) return OwnFile::kChanged;
+  if (opened != dos::kOk) return OwnFile::kHeld;  // whether a run holds it cannot be told
+  if (s.dos.LockOpenFile(handle) != dos::kOk) {
+    s.dos.Close(handle);
+    return OwnFile::kHeld;
+  }
+  if (!s.dos.SameFile(name, handle) || FirstLine(s.dos, handle) != s.locks.UserInitials) {
+    s.dos.Close(handle);
+    return OwnFile::kChanged;
+  }
+  s.dos.HoldLockFile(name, handle);
+  return OwnFile::kTaken;
+}
+
+}  // namespace
+
 void TryLock(SessionState& s, std::string_view code) {
   s.locks.LockOwner = "";
   s.locks.LockBusy = false;
   if (!s.settings.MultiUser) return;
   const FileName name = LockFileName(s, code);
-  int handle = -1;
-  if (CreateNewFile(s, name.view(), handle)) {
+  if (s.dos.HoldsLockFile(name.view())) {
     s.locks.LockOwner = s.locks.UserInitials;
-    const std::string_view owner = s.locks.LockOwner.view();
-    std::size_t put = 0;
-    s.dos.WriteAt(handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(owner.data()), owner.size()), put);
-    s.dos.Close(handle);
-    MarkShareable(s, name.view());
     return;
   }
-  if (s.dos.OpenExisting(name.view(), false, handle) != dos::kOk) {
-    s.locks.LockBusy = true;  // held, by an owner we cannot read
-    return;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    int handle = -1;
+    if (CreateNewFile(s, name.view(), handle)) {
+      // Locked before the owner text is written, so a run that reads these
+      // initials finds the file held. Where the file system has no such
+      // locks, the exclusive create alone guards, as it always did.
+      s.dos.LockOpenFile(handle);
+      s.dos.HoldLockFile(name.view(), handle);
+      s.locks.LockOwner = s.locks.UserInitials;
+      const std::string_view owner = s.locks.LockOwner.view();
+      std::size_t put = 0;
+      s.dos.WriteAt(handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(owner.data()), owner.size()), put);
+      MarkShareable(s, name.view());
+      return;
+    }
+    if (s.dos.OpenExisting(name.view(), false, handle) != dos::kOk) {
+      s.locks.LockBusy = true;  // held, by an owner we cannot read
+      return;
+    }
+    s.locks.LockOwner = FirstLine(s.dos, handle);
+    s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Close(handle));
+    if (s.locks.LockOwner != s.locks.UserInitials) {
+      s.locks.LockBusy = true;
+      return;
+    }
+    const OwnFile own = TakeOwnLockFile(s, name.view());
+    if (own == OwnFile::kTaken) return;
+    if (own == OwnFile::kHeld) {
+      s.locks.LockBusy = true;
+      return;
+    }
   }
-  s.locks.LockOwner = FirstLine(s.dos, handle);
-  s.locks.LockBusy = s.locks.LockOwner != s.locks.UserInitials;
-  s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Close(handle));
+  // The file keeps changing under the attempt: an unknown owner, tried again at once.
+  s.locks.LockOwner = "";
+  s.locks.LockBusy = true;
 }
 
 void TakeLock(SessionState& s, std::string_view code) {
@@ -94,19 +148,27 @@ void TakeLock(SessionState& s, std::string_view code) {
 
 void ReleaseLock(SessionState& s, std::string_view code) {
   if (!s.settings.MultiUser) return;
-  // A run that took no lock has no owner text and deletes nothing.
-  if (s.locks.LockOwner.empty() || s.locks.LockOwner != s.locks.UserInitials) return;
-  s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Delete(LockFileName(s, code).view()));
+  // A run that took no lock, or that found it held by another run of this
+  // workstation, deletes nothing.
+  if (!s.dos.HoldsLockFile(LockFileName(s, code).view())) return;
+  s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.ReleaseLockFile());
   s.locks.LockOwner = "";
   s.locks.LockBusy = false;
 }
 
-std::string DefaultInitials(std::string_view machine_identity) {
-  // FNV-1a of the identity, written as five letters and digits.
+void ReleaseLockOnEarlyEnd(SessionState& s, std::string_view code) {
+  if (!s.dos.DataChanged()) ReleaseLock(s, code);
+}
+
+std::string DefaultInitials(const dos::Workstation& workstation) {
+  // FNV-1a of the three parts, each ended by a line end so that no two
+  // different triples give the same text, written as five letters and digits.
   std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (char c : machine_identity) {
-    h ^= static_cast<std::uint8_t>(c);
-    h *= 0x100000001b3ULL;
+  for (const std::string* part : {&workstation.machine, &workstation.host, &workstation.user}) {
+    for (char c : *part + '\n') {
+      h ^= static_cast<std::uint8_t>(c);
+      h *= 0x100000001b3ULL;
+    }
   }
   static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string out;

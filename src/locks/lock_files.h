@@ -1,7 +1,11 @@
 // Multi-user lock files. A job that rebuilds shared files first takes a named
 // lock: the file LockDrive:CODE.LOK, whose existence marks the lock as held
 // and whose content is the holder's initials. Only the exclusive create of
-// that file decides who holds it. In single-user mode nothing here acts.
+// that file decides who holds it. While a run holds it, it also keeps the
+// file open with an open-file lock on it, so that a file with this
+// workstation's own initials tells a live run of this workstation (wait for
+// it) from one that ended without releasing (take it again at once). In
+// single-user mode nothing here acts.
 #pragma once
 
 #include <string>
@@ -17,13 +21,18 @@ namespace korvex {
 void TakeLock(SessionState& s, std::string_view code);
 // One attempt; sets LockOwner and LockBusy.
 void TryLock(SessionState& s, std::string_view code);
-// Deletes the lock file when this workstation holds the lock.
+// Deletes the lock file when this run holds the lock.
 void ReleaseLock(SessionState& s, std::string_view code);
+// On the way out of a run that ends early (Ctrl+Break, the end of piped
+// keys): the lock guards nothing until a data file has been changed, so it
+// is released then; after a change it stays for the half-done files.
+void ReleaseLockOnEarlyEnd(SessionState& s, std::string_view code);
 // Creates name when it does not exist yet; handle is then its open handle.
 bool CreateNewFile(SessionState& s, std::string_view name, int& handle);
 
-// Initials that are the same for every run on one machine and differ between
-// machines, derived from the machine's identity.
-std::string DefaultInitials(std::string_view machine_identity);
+// Initials that are the same for every run of one user on one machine and
+// differ between workstations, derived from the machine's identity, its host
+// name and the user's name together.
+std::string DefaultInitials(const dos::Workstation& workstation);
 
 }  // namespace korvex

@@ -102,7 +102,7 @@ std::string HelpText(std::string_view default_initials) {
   t += "                    handed to this shell command on its standard input,\n";
   t += "                    one job each time the printer output ends (default: lp)\n";
   t += "  --initials=TEXT   owner text written into lock files, 1 to 5 characters\n";
-  t += "                    (default on this machine: " + std::string(default_initials) + ")\n";
+  t += "                    (default for this user on this machine: " + std::string(default_initials) + ")\n";
   t += "  --help            show this text and exit\n";
   t += "  --version         show the version and exit\n\n";
   t += "Exit codes: 0 normal end, 1 terminal smaller than 80x25, 2 bad command line,\n";

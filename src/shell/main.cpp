@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     if (!why.empty()) return Fail("--directory " + cl.Directory + ": " + why);
   }
   dos::Dos dos;
-  const std::string initials = cl.InitialsGiven ? cl.Initials : DefaultInitials(dos.MachineIdentity());
+  const std::string initials = cl.InitialsGiven ? cl.Initials : DefaultInitials(dos.ThisWorkstation());
   if (cl.Help) {
     std::fputs(HelpText(initials).c_str(), stdout);
     return 0;

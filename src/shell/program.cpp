@@ -27,11 +27,17 @@ void ProgramEntry(SessionState& s, char mode_letter) {
     throw RunTimeStop{dos::kOutOfMemory, SourcePlace::current()};
   }
   s.shell.ModeLetter = mode_letter;
-  StartSession(s);
-  s.shell.ContextCode = 1;
-  BuildFileNames(s);
-  s.con.SetWindow(1, 1, 80, 25);
-  RunSelectedJob(s);
+  try {
+    StartSession(s);
+    s.shell.ContextCode = 1;
+    BuildFileNames(s);
+    s.con.SetWindow(1, 1, 80, 25);
+    RunSelectedJob(s);
+  } catch (const ProgramEnd&) {
+    // Ctrl+Break or the end of piped keys. A run-time stop keeps the lock.
+    ReleaseLockOnEarlyEnd(s, kJobLock);
+    throw;
+  }
   s.shell.Tables.reset();
   // The settings file is given back with the tables, before the last screen
   // is written, so that the run's last file operation comes before its last
@@ -81,6 +87,18 @@ void RunSelectedJob(SessionState& s) {
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
   ReleaseLock(s, kJobLock);
+}
+
+std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {
+  const dos::Dos::Failure& f = dos.LastFailure();
+  const std::string what = dos::ErrorText(static_cast<IoResult>(stop.code));
+  const std::string_view name = f.name.data();
+  if (f.error != stop.code || name.empty())
+    return "korvex: Runtime error " + std::to_string(stop.code) + " at " + stop.Place() + ": " + what;
+  const std::string path = dos.HostPath(name);
+  std::string line = "korvex: " + std::string(name);
+  if (!path.empty()) line += " (" + path + ")";
+  return line + ": " + f.operation + ": " + what;
 }
 
 }  // namespace korvex

@@ -2,6 +2,9 @@
 // the file names, the one job of the run and the shut-down.
 #pragma once
 
+#include <string>
+
+#include "common/run_time_stop.h"
 #include "common/session_state.h"
 
 namespace korvex {
@@ -13,5 +16,12 @@ void ProgramEntry(SessionState& s, char mode_letter);
 void StartSession(SessionState& s);
 void BuildFileNames(SessionState& s);
 void RunSelectedJob(SessionState& s);
+
+// The line for standard error after a run-time stop, once the terminal is
+// restored: the file by its DOS name and its path, the operation and what
+// went wrong, such as "korvex: C:M--WORK.QDF (/srv/data/M--WORK.QDF): write:
+// file not open". A stop that no file operation caused is named by its
+// number and place.
+std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop);
 
 }  // namespace korvex

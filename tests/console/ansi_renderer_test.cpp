@@ -93,12 +93,60 @@ TEST(AnsiRenderer, LeavingRestoresTheTerminalAndStartsAFreshLine) {
   Screen s;
   s.MoveCursor(27, 25);
   std::string out;
-  AnsiRenderer::Leave(s, out);
+  const AnsiRenderer r;
+  r.Leave(s, out);
   EXPECT_EQ(out, "\x1b[0m\x1b[?25h\x1b[0 q\x1b[25;27H\r\n");
   s.MoveCursor(1, 4);
   out.clear();
-  AnsiRenderer::Leave(s, out);
+  r.Leave(s, out);
   EXPECT_EQ(out, "\x1b[0m\x1b[?25h\x1b[0 q\x1b[4;1H");
+  out.clear();
+  AnsiRenderer(CursorCodes::kLinuxConsole).Leave(s, out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[?25h\x1b[?0c\x1b[4;1H");  // the console's own default cursor
+}
+
+// The bytes each shape is sent as, frame after frame, on both kinds of
+// terminal; only a change of shape sends anything.
+TEST(AnsiRenderer, CursorShapeBytesOfBothKindsOfTerminal) {
+  struct Step {
+    CursorShape shape;
+    const char* decscusr;  // the shape's bytes in DECSCUSR, "" for none
+    const char* console;   // and on the Linux console
+    bool shown;            // the cursor is switched on in this frame
+  };
+  const Step steps[] = {
+      {kUnderlineCursor, "\x1b[3 q", "\x1b[?2c", true}, {kUnderlineCursor, "", "", false},
+      {kBlockCursor, "\x1b[1 q", "\x1b[?6c", false},    {kHiddenCursor, "", "\x1b[?1c", false},
+      {kUnderlineCursor, "\x1b[3 q", "\x1b[?2c", true},
+  };
+  for (CursorCodes codes : {CursorCodes::kDecscusr, CursorCodes::kLinuxConsole}) {
+    const bool linux_console = codes == CursorCodes::kLinuxConsole;
+    Screen s;
+    AnsiRenderer r(codes);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      const Step& step = steps[i];
+      s.SetShape(step.shape);
+      std::string out;
+      r.Render(s, 0, out);
+      // Exactly the shape code wanted, of either kind, or none.
+      std::string sent;
+      for (const char* code : {"\x1b[?1c", "\x1b[?2c", "\x1b[?6c", "\x1b[1 q", "\x1b[3 q"}) {
+        if (Has(out, code)) sent += code;
+      }
+      EXPECT_EQ(sent, linux_console ? step.console : step.decscusr) << linux_console << " step " << i;
+      EXPECT_EQ(Has(out, "\x1b[?25h"), step.shown) << linux_console << " step " << i;
+      if (step.shape == kHiddenCursor) {
+        EXPECT_TRUE(Has(out, "\x1b[?25l"));
+      }
+    }
+  }
+}
+
+TEST(AnsiRenderer, TheLinuxConsoleIsKnownByItsTerminalType) {
+  EXPECT_EQ(CursorCodesFor("linux"), CursorCodes::kLinuxConsole);
+  EXPECT_EQ(CursorCodesFor("linux-16color"), CursorCodes::kLinuxConsole);
+  for (const char* term : {"xterm-256color", "screen", "tmux-256color", "", "linuxish", "vt100"})
+    EXPECT_EQ(CursorCodesFor(term), CursorCodes::kDecscusr) << term;
 }
 
 TEST(AnsiRenderer, AfterAnotherProgramOnlyChangedCellsAreDrawnInFreshColoursAndCursor) {

@@ -123,9 +123,80 @@ TEST_F(DosTest, TodayAndFreeSpaceCanBeSetAndAreRealOtherwise) {
   EXPECT_FALSE(dos.FreeSpace('#').has_value());
 }
 
-TEST_F(DosTest, MachineIdentityIsStable) {
-  EXPECT_FALSE(dos.MachineIdentity().empty());
-  EXPECT_EQ(dos.MachineIdentity(), Dos().MachineIdentity());
+TEST_F(DosTest, TheWorkstationIsStable) {
+  const Workstation w = dos.ThisWorkstation();
+  EXPECT_FALSE(w.host.empty());
+  EXPECT_FALSE(w.user.empty());
+  const Workstation again = Dos().ThisWorkstation();
+  EXPECT_EQ(w.machine, again.machine);
+  EXPECT_EQ(w.host, again.host);
+  EXPECT_EQ(w.user, again.user);
+}
+
+// The lock belongs to the open file: another open file of the same file is
+// refused, also in the same process, and closing some other descriptor of
+// the file does not drop it (as it would a classic fcntl lock).
+TEST_F(DosTest, AnOpenFileLockLastsUntilItsOwnDescriptorCloses) {
+  dir.Write("TX.LOK", "JD");
+  int first = -1, second = -1, third = -1;
+  ASSERT_EQ(dos.OpenExisting("C:TX.LOK", true, first), kOk);
+  ASSERT_EQ(dos.OpenExisting("C:TX.LOK", true, second), kOk);
+  EXPECT_EQ(dos.LockOpenFile(first), kOk);
+  EXPECT_EQ(dos.LockOpenFile(second), kAccessDenied);
+  ASSERT_EQ(dos.OpenExisting("C:TX.LOK", false, third), kOk);
+  dos.Close(third);
+  EXPECT_EQ(dos.LockOpenFile(second), kAccessDenied);
+  dos.Close(first);
+  EXPECT_EQ(dos.LockOpenFile(second), kOk);
+  dos.Close(second);
+  EXPECT_EQ(dos.LockOpenFile(-1), kInvalidHandle);
+}
+
+TEST_F(DosTest, SameFileFollowsTheNameNotTheOpenFile) {
+  dir.Write("TX.LOK", "JD");
+  int h = -1;
+  ASSERT_EQ(dos.OpenExisting("C:TX.LOK", true, h), kOk);
+  EXPECT_TRUE(dos.SameFile("C:tx.lok", h));
+  EXPECT_FALSE(dos.SameFile("C:OTHER.LOK", h));
+  dir.Write("NEW.LOK", "AB");
+  std::filesystem::rename(dir.File("NEW.LOK"), dir.File("TX.LOK"));  // replaced under the open file
+  EXPECT_FALSE(dos.SameFile("C:TX.LOK", h));
+  std::filesystem::remove(dir.File("TX.LOK"));
+  EXPECT_FALSE(dos.SameFile("C:TX.LOK", h));
+  dos.Close(h);
+}
+
+TEST_F(DosTest, AHeldLockFileIsDeletedOnlyWhileItsNameStillRefersToIt) {
+  int h = -1;
+  ASSERT_EQ(dos.CreateNew("C:TX.LOK", h), kOk);
+  ASSERT_EQ(dos.LockOpenFile(h), kOk);
+  dos.HoldLockFile("C:TX.LOK", h);
+  EXPECT_TRUE(dos.HoldsLockFile("C:TX.LOK"));
+  EXPECT_FALSE(dos.HoldsLockFile("C:XX.LOK"));
+  EXPECT_EQ(dos.ReleaseLockFile(), kOk);
+  EXPECT_FALSE(dir.Exists("TX.LOK"));
+  EXPECT_FALSE(dos.HoldsLockFile("C:TX.LOK"));
+  EXPECT_EQ(dos.ReleaseLockFile(), kInvalidHandle);
+  // Deleted and made anew by someone else meanwhile: that file stays.
+  ASSERT_EQ(dos.CreateNew("C:TX.LOK", h), kOk);
+  dos.HoldLockFile("C:TX.LOK", h);
+  std::filesystem::remove(dir.File("TX.LOK"));
+  dir.Write("TX.LOK", "ABC");
+  EXPECT_EQ(dos.ReleaseLockFile(), kFileNotFound);
+  EXPECT_EQ(dir.Read("TX.LOK"), test::Bytes({'A', 'B', 'C'}));
+}
+
+TEST_F(DosTest, HostPathsAreAbsolute) {
+  dir.Write("m--work.qdf", "x");
+  EXPECT_EQ(dos.HostPath("C:M--WORK.QDF"), dir.File("m--work.qdf"));
+  EXPECT_EQ(dos.HostPath("C:NEW.QDF"), dir.File("NEW.QDF"));
+  EXPECT_EQ(dos.HostPath("C:NODIR\\X.QDF"), dir.File("NODIR/X.QDF"));
+  dos.MapDrive('Q', "");
+  EXPECT_EQ(dos.HostPath("Q:X.QDF"), "");
+  // A relative directory is made absolute from the current directory.
+  Dos here;
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(here.HostPath("Q-D-RATE.DAT"), cwd + "/Q-D-RATE.DAT");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "e2e/tmux_run.h"
 #include "support/settings_file.h"
@@ -21,6 +24,22 @@ struct LockedData {
 
 const std::string kWaiting = "Waiting on ABC -- press ESC to abort";
 
+// Each busy pass of the wait beeps once; the terminal receives one bell byte.
+long Bells(TmuxRun& run) {
+  const std::string raw = run.Raw();
+  return std::count(raw.begin(), raw.end(), '\a');
+}
+
+bool WaitForBells(TmuxRun& run, long n) {
+  for (int waited = 0; waited < 8000; waited += 10) {
+    if (Bells(run) >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 TEST(EndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
@@ -32,6 +51,34 @@ TEST(EndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
   EXPECT_EQ(run.WaitExit(), 0);
   EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
+TEST(EndToEnd, EscDuringThePauseEndsTheWaitAfterExactlyOneMoreBeep) {
+  LockedData d;
+  TmuxRun run(d.data.path(), {.args = "S --initials=JD", .record = true});
+  ASSERT_TRUE(WaitForBells(run, 2));
+  SleepMs(300);  // well inside the second pause
+  ASSERT_EQ(Bells(run), 2);
+  run.Keys("Escape");
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_EQ(Bells(run), 3);  // the pass that reads the Esc still beeps
+  EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
+}
+
+TEST(EndToEnd, AltKeysAndArrowsDuringThePauseAreNotEsc) {
+  // Each key is read at the start of a pass, its two codes in two passes.
+  LockedData d;
+  TmuxRun run(d.data.path(), {.args = "S --initials=JD", .record = true});
+  ASSERT_TRUE(WaitForBells(run, 1));
+  SleepMs(200);
+  run.Keys("M-x");
+  run.Keys("Up");
+  ASSERT_TRUE(WaitForBells(run, 5));
+  SleepMs(300);
+  ASSERT_EQ(Bells(run), 5);
+  run.Keys("Escape");
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_EQ(Bells(run), 6);
 }
 
 TEST(EndToEnd, CtrlFBreaksTheLockAndTheRunTakesAndReleasesIt) {

@@ -31,6 +31,18 @@ TEST(EndToEnd, AMissingSettingsFileLeavesItsMessageOnRow25AndEndsWithZero) {
   EXPECT_TRUE(data.Names().empty());
 }
 
+TEST(EndToEnd, TheBellOfTheMissingSettingsMessageReachesTheTerminal) {
+  // The message rings and the run ends within the same frame.
+  for (int run_number = 0; run_number < 3; ++run_number) {
+    TempDir data;
+    TmuxRun run(data.path(), {.args = "S", .record = true});
+    ASSERT_EQ(run.WaitExit(), 0);
+    const std::string raw = run.Raw();
+    EXPECT_NE(raw.find("Q-D-RATE.DAT is missing..."), std::string::npos);
+    EXPECT_NE(raw.find('\a'), std::string::npos) << run_number;
+  }
+}
+
 TEST(EndToEnd, ABlankModeClearsTheScreenAndEndsWithZero) {
   TempDir data;
   SettingsFile{}.WriteTo(data);
@@ -46,8 +58,15 @@ TEST(EndToEnd, AShortSettingsFileIsRuntimeError100) {
   data.Write("Q-D-RATE.DAT", "too short");
   TmuxRun run(data.path(), {.args = "C"});
   ASSERT_EQ(run.WaitExit(), 100);
-  EXPECT_TRUE(AnyLineStartsWith(run.Lines(), "Runtime error 100 at ")) << ::testing::PrintToString(run.Lines());
+  const auto lines = run.Lines();
+  EXPECT_TRUE(AnyLineStartsWith(lines, "Runtime error 100 at ")) << ::testing::PrintToString(lines);
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  // Standard error names the file, on the line below what the screen showed.
+  const std::string why = "korvex: Q-D-RATE.DAT (" + data.path() + "/Q-D-RATE.DAT): read: short read";
+  std::size_t stop = 0;
+  while (stop < lines.size() && lines[stop].rfind("Runtime error 100 at ", 0) != 0) ++stop;
+  ASSERT_LT(stop + 1, lines.size());
+  EXPECT_EQ(lines[stop + 1].rfind(why, 0), 0u) << ::testing::PrintToString(lines);
 }
 
 TEST(EndToEnd, ATerminalSmallerThan80x25IsRefusedBeforeAnyFileIsTouched) {

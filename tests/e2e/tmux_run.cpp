@@ -37,6 +37,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Written to the terminal after the program ends, so that the recording is
+// known to be complete: a window title, which shows nothing and holds no bell.
+const std::string kEndMark = "\x1b]2;korvex-e2e-end\x1b\\";
+
 }  // namespace
 
 std::string KorvexBinary() { return KORVEX_BINARY; }
@@ -51,16 +55,23 @@ TmuxRun::TmuxRun(const std::string& dir, const Options& o) {
                         Quote(o.program.empty() ? KorvexBinary() : o.program) + " " + o.args;
   if (!o.stdin_file.empty()) program += " < " + Quote(o.stdin_file);
   work_.Write("program.sh", program + "\n");
-  const std::string script = "cd " + Quote(dir) + " || exit 99\n" +                          //
+  // A recorded run starts only once tmux copies the pane's output.
+  const std::string start = o.record ? "while [ ! -e " + Quote(w + "/go") + " ]; do sleep 0.01; done\n" : "";
+  const std::string end_mark = o.record ? "printf '\\033]2;korvex-e2e-end\\033\\\\'\n" : "";
+  const std::string script = start + "cd " + Quote(dir) + " || exit 99\n" +                  //
                              "stty -g > " + Quote(w + "/before") + "\n" +                    //
                              "sh " + Quote(w + "/program.sh") + "\n" +                       //
                              "echo $? > " + Quote(w + "/rc.tmp") + "\n" +                    //
-                             "stty -g > " + Quote(w + "/after") + "\n" +                     //
+                             "stty -g > " + Quote(w + "/after") + "\n" + end_mark +          //
                              "mv " + Quote(w + "/rc.tmp") + " " + Quote(w + "/rc") + "\n" +  //
                              "exec sleep 600\n";
   work_.Write("run.sh", script);
   Tmux("new-session -d -x " + std::to_string(o.cols) + " -y " + std::to_string(o.rows) + " -s k " +
        Quote("sh " + Quote(w + "/run.sh")));
+  if (o.record) {
+    Tmux("pipe-pane -t k " + Quote("cat > " + Quote(w + "/raw")));
+    work_.Write("go", "");
+  }
 }
 
 void TmuxRun::Signal(int sig) {
@@ -98,7 +109,10 @@ bool TmuxRun::WaitFor(const std::string& text, int timeout_ms) {
 int TmuxRun::WaitExit(int timeout_ms) {
   for (int waited = 0; waited <= timeout_ms; waited += 20) {
     const std::string rc = ReadAll(work_.path() + "/rc");
-    if (!rc.empty()) return std::stoi(rc);
+    if (!rc.empty()) {
+      ended_ = true;
+      return std::stoi(rc);
+    }
     Sleep(20);
   }
   return -1;
@@ -106,6 +120,19 @@ int TmuxRun::WaitExit(int timeout_ms) {
 
 std::vector<std::string> TmuxRun::Lines() { return SplitLines(Tmux("capture-pane -p -S - -E - -t k")); }
 std::vector<std::string> TmuxRun::Screen() { return SplitLines(Tmux("capture-pane -p -t k")); }
+std::string TmuxRun::Raw() {
+  const std::string path = work_.path() + "/raw";
+  if (!ended_) return ReadAll(path);
+  // tmux copies what it reads from the terminal a little later.
+  for (int waited = 0; waited <= 3000; waited += 20) {
+    const std::string raw = ReadAll(path);
+    const std::size_t mark = raw.find(kEndMark);
+    if (mark != std::string::npos) return raw.substr(0, mark);
+    Sleep(20);
+  }
+  throw std::runtime_error("the recording of the terminal did not end");
+}
+
 std::string TmuxRun::SttyBefore() const { return ReadAll(work_.path() + "/before"); }
 std::string TmuxRun::SttyAfter() const { return ReadAll(work_.path() + "/after"); }
 

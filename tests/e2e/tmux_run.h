@@ -1,7 +1,8 @@
 // Runs the built program in a real terminal: a detached tmux session of a
 // given size, with keys typed through send-keys and the screen read through
 // capture-pane. The program's exit code and the terminal settings before and
-// after it are recorded by the shell that starts it.
+// after it are recorded by the shell that starts it; on request tmux also
+// keeps the raw bytes the program writes (pipe-pane).
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ class TmuxRun {
     int rows = 25;
     std::string stdin_file;  // not empty: standard input comes from this file
     std::string program;     // empty: the program under test
+    bool record = false;     // keep every byte the program writes to the terminal
   };
   // Starts the program with dir as its current directory.
   TmuxRun(const std::string& dir, const Options& options);
@@ -40,6 +42,9 @@ class TmuxRun {
   std::vector<std::string> Lines();
   // The visible rows of the terminal now.
   std::vector<std::string> Screen();
+  // The bytes the terminal has received from the program so far (with
+  // record set); after WaitExit, all of them.
+  std::string Raw();
   std::string SttyBefore() const;
   std::string SttyAfter() const;
 
@@ -48,6 +53,7 @@ class TmuxRun {
 
   TempDir work_;
   std::string socket_;
+  bool ended_ = false;
 };
 
 // Path of the program under test.

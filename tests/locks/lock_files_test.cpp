@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "console/program_end.h"
 #include "shell/program.h"
 #include "support/session.h"
 
@@ -148,13 +149,97 @@ TEST_F(LockTest, CodesAndNames) {
   EXPECT_FALSE(CreateNewFile(t.s, "C:M--PRJCT.QDF", h));
 }
 
-TEST(DefaultInitials, AreStablePerMachineAndDifferBetweenMachines) {
-  const std::string a = DefaultInitials("4c4c4544-0044-3010-8039-b4c04f4a4e32");
+TEST(DefaultInitials, AreStablePerWorkstationAndDifferInEachPart) {
+  const dos::Workstation w{"4c4c4544004430108039b4c04f4a4e32", "office-7", "jdoe"};
+  const std::string a = DefaultInitials(w);
   EXPECT_EQ(a.size(), 5u);
-  EXPECT_EQ(a, DefaultInitials("4c4c4544-0044-3010-8039-b4c04f4a4e32"));
-  EXPECT_NE(a, DefaultInitials("4c4c4544-0044-3010-8039-b4c04f4a4e33"));
-  EXPECT_NE(DefaultInitials("alpha"), DefaultInitials("beta"));
+  EXPECT_EQ(a, DefaultInitials(w));
   for (char c : a) EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << c;
+  // One image copied to two machines, two hosts, two users of one host, and
+  // parts that only differ in where one ends and the next begins.
+  const dos::Workstation others[] = {
+      {"4c4c4544004430108039b4c04f4a4e33", "office-7", "jdoe"},
+      {"4c4c4544004430108039b4c04f4a4e32", "office-8", "jdoe"},
+      {"4c4c4544004430108039b4c04f4a4e32", "office-7", "asmith"},
+      {"4c4c4544004430108039b4c04f4a4e32", "office-7j", "doe"},
+      {"", "office-7", "jdoe"},
+  };
+  for (const dos::Workstation& o : others)
+    EXPECT_NE(DefaultInitials(o), a) << o.machine << " " << o.host << " " << o.user;
+}
+
+TEST_F(LockTest, ALockBrokenAndRetakenByAnotherIsNotDeletedByTheRelease) {
+  TakeLock(t.s, "TX");
+  ASSERT_FALSE(t.s.locks.LockBusy);
+  // Another workstation pressed Ctrl+F and took the lock.
+  std::filesystem::remove(t.dir.File("TX.LOK"));
+  t.dir.Write("TX.LOK", "ABC");
+  ReleaseLock(t.s, "TX");
+  EXPECT_EQ(LockFile(), Bytes({'A', 'B', 'C'}));
+  EXPECT_TRUE(t.s.locks.LockOwner.empty());
+}
+
+// A run that ends early, by Ctrl+Break or by the end of piped keys, while it
+// holds the lock: the lock goes with it unless a data file has been changed.
+TEST(EarlyEnd, ReleasesTheLockUntilADataFileHasBeenChanged) {
+  struct Case {
+    const char* what;
+    void (*work)(RecordFile& file);
+    bool stays;
+  };
+  const Case cases[] = {
+      {"nothing", [](RecordFile&) {}, false},
+      {"a record read",
+       [](RecordFile& f) {
+         Bytes rec(3);
+         ASSERT_EQ(f.Open(3), dos::kOk);
+         ASSERT_EQ(f.Read(rec), dos::kOk);
+         f.Close();
+       },
+       false},
+      {"a record written",
+       [](RecordFile& f) {
+         Bytes rec(3);
+         ASSERT_EQ(f.Open(3), dos::kOk);
+         ASSERT_EQ(f.Read(rec), dos::kOk);
+         ASSERT_EQ(f.Seek(0), dos::kOk);
+         ASSERT_EQ(f.Write(rec), dos::kOk);
+         f.Close();
+       },
+       true},
+      {"a file created",
+       [](RecordFile& f) {
+         f.Bind("C:CLNT.$$$");
+         ASSERT_EQ(f.Create(3), dos::kOk);
+         f.Close();
+       },
+       true},
+      {"a file renamed", [](RecordFile& f) { ASSERT_EQ(f.Rename("C:E.OLD"), dos::kOk); }, true},
+      {"a file erased", [](RecordFile& f) { ASSERT_EQ(f.Erase(), dos::kOk); }, true},
+  };
+  for (const Case& c : cases) {
+    for (const bool by_break : {true, false}) {
+      test::TestSession t;
+      t.s.settings.MultiUser = true;
+      t.s.settings.LockDrive = 'C';
+      t.s.locks.UserInitials = "JD";
+      t.dir.Write("E.QDF", Bytes{1, 2, 3, 4, 5, 6});
+      if (by_break) t.keys.Break(100);  // else the keys end at the first wait
+      TakeLock(t.s, "TX");
+      ASSERT_TRUE(t.dir.Exists("TX.LOK"));
+      RecordFile file(t.dos);
+      file.Bind("C:E.QDF");
+      c.work(file);
+      try {
+        t.con.ReadKeyCode();
+        ADD_FAILURE() << "no end";
+      } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.exit_code, 255);
+        ReleaseLockOnEarlyEnd(t.s, "TX");
+      }
+      EXPECT_EQ(t.dir.Exists("TX.LOK"), c.stays) << c.what << (by_break ? ", Ctrl+Break" : ", end of keys");
+    }
+  }
 }
 
 // The job lock around the run's job.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "common/run_time_stop.h"
 #include "support/session.h"
 #include "support/settings_file.h"
@@ -83,6 +86,54 @@ TEST(ProgramEntry, CtrlBreakEndsTheRunWith255) {
     EXPECT_EQ(end.exit_code, 255);
   }
   EXPECT_EQ(t.Trimmed(24).substr(0, 2), "^C");
+}
+
+// The line after a run-time stop names the failed operation's file by its
+// DOS name and its path.
+TEST(StopLine, NamesTheFileTheOperationAndTheError) {
+  test::TestSession t;
+  t.dir.Write("M--WORK.QDF", "12345");
+  t.dos.MapDrive('Q', "");
+  const std::string dir = t.dir.path();
+  struct Case {
+    const char* what;
+    IoResult (*op)(RecordFile& f);
+    const char* name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"write to a file not open", [](RecordFile& f) { return f.Write(std::array<std::uint8_t, 4>{}); },
+       "C:M--WORK.QDF", "korvex: C:M--WORK.QDF (" + dir + "/M--WORK.QDF): write: file not open"},
+      {"short read",
+       [](RecordFile& f) {
+         std::array<std::uint8_t, 4> rec{};
+         f.Open(4);
+         f.Seek(1);
+         return f.Read(rec);
+       },
+       "C:m--work.qdf",
+       "korvex: C:m--work.qdf (" + dir + "/M--WORK.QDF): read: short read (fewer bytes than a record)"},
+      {"missing file", [](RecordFile& f) { return f.Open(4); }, "C:APPTMMO.QDF",
+       "korvex: C:APPTMMO.QDF (" + dir + "/APPTMMO.QDF): open: file not found"},
+      {"unmapped drive", [](RecordFile& f) { return f.Open(4); }, "Q:M--WORK.QDF",
+       "korvex: Q:M--WORK.QDF: open: invalid drive"},
+  };
+  for (const Case& c : cases) {
+    RecordFile file(t.dos);
+    file.Bind(c.name);
+    try {
+      Check(c.op(file));
+      ADD_FAILURE() << c.what << ": no stop";
+    } catch (const RunTimeStop& stop) {
+      EXPECT_EQ(StopLine(t.dos, stop), c.line) << c.what;
+    }
+  }
+  // A stop that no file operation caused, after a failure that was not checked.
+  RecordFile file(t.dos);
+  file.Bind("C:NONE.QDF");
+  EXPECT_NE(file.Open(4), dos::kOk);
+  const RunTimeStop memory{dos::kOutOfMemory, SourcePlace("shell/program.cpp", 24)};
+  EXPECT_EQ(StopLine(t.dos, memory), "korvex: Runtime error 203 at shell/program.cpp:24: out of memory");
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// The lock file a run holds: the open-file-description lock on it, its
+// release, and the copy of its state that a termination signal acts on.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "dos/dos.h"
+
+namespace korvex::dos {
+
+namespace {
+
+// What a signal handler may read: plain values, written before held is set
+// and after it is cleared. This file-level state exists because a signal
+// handler can reach nothing else.
+struct SignalLock {
+  volatile sig_atomic_t held = 0;
+  volatile sig_atomic_t changed = 0;
+  volatile sig_atomic_t fd = -1;
+  char path[4096] = {};
+};
+SignalLock g_signal;
+const Dos* g_serving = nullptr;
+
+bool SameInode(int handle, const char* path) {
+  struct stat open_file {};
+  struct stat named {};
+  return fstat(handle, &open_file) == 0 && stat(path, &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
+void ClearSignalLock() {
+  g_signal.held = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+}  // namespace
+
+Dos::~Dos() {
+  if (g_serving == this) {
+    ClearSignalLock();
+    g_serving = nullptr;
+  }
+  if (held_handle_ >= 0) close(held_handle_);
+}
+
+IoResult Dos::LockOpenFile(int handle) {
+  if (handle < 0) return kInvalidHandle;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end, however long the file grows
+  if (fcntl(handle, F_OFD_SETLK, &whole) == 0) return kOk;
+  if (errno == EAGAIN || errno == EACCES) return kAccessDenied;
+  return FromErrno(errno);
+}
+
+bool Dos::SameFile(std::string_view name, int handle) const {
+  const Resolved r = Resolve(name);
+  return r.error == kOk && r.exists && SameInode(handle, r.path.c_str());
+}
+
+void Dos::HoldLockFile(std::string_view name, int handle) {
+  if (held_handle_ >= 0) throw std::logic_error("a second lock file while one is held");
+  held_handle_ = handle;
+  held_name_ = name;
+  if (g_serving == this) ServeSignals();
+}
+
+bool Dos::HoldsLockFile(std::string_view name) const { return held_handle_ >= 0 && held_name_ == name; }
+
+IoResult Dos::ReleaseLockFile() {
+  if (held_handle_ < 0) return kInvalidHandle;
+  if (g_serving == this) ClearSignalLock();
+  const IoResult r = SameFile(held_name_, held_handle_) ? Delete(held_name_) : kFileNotFound;
+  close(held_handle_);
+  held_handle_ = -1;
+  held_name_.clear();
+  return r;
+}
+
+void Dos::ServeSignals() {
+  if (g_serving != nullptr && g_serving != this) ClearSignalLock();
+  g_serving = this;
+  ClearSignalLock();
+  g_signal.changed = data_changed_ ? 1 : 0;
+  if (held_handle_ < 0) return;
+  const std::string path = HostPath(held_name_);
+  if (path.empty() || path.size() >= sizeof g_signal.path) return;  // then a signal leaves the file
+  std::memcpy(g_signal.path, path.c_str(), path.size() + 1);
+  g_signal.fd = held_handle_;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_signal.held = 1;
+}
+
+void Dos::NoteDataChanged() {
+  data_changed_ = true;
+  if (g_serving == this) g_signal.changed = 1;
+}
+
+void ReleaseLockAtSignal() {
+  if (!g_signal.held || g_signal.changed) return;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (SameInode(g_signal.fd, g_signal.path)) unlink(g_signal.path);
+}
+
+}  // namespace korvex::dos
