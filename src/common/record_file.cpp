@@ -26,9 +26,20 @@ IoResult RecordFile::Create(std::size_t record_size) {
   record_size_ = record_size;
   position_ = 0;
   dos_->NoteDataChanged();
-  const IoResult r = dos_->Create(name_.view(), handle_);
-  records_ = r == dos::kOk ? 0 : -1;
-  return Noted("create", r);
+  return Noted("create", Created(dos_->Create(name_.view(), handle_)));
+}
+
+IoResult RecordFile::CreateBeside(std::string_view file, std::size_t record_size) {
+  if (handle_ >= 0) Close();
+  record_size_ = record_size;
+  position_ = 0;
+  dos_->NoteDataChanged();
+  return Noted("create", Created(dos_->CreateBeside(file, name_.view(), handle_)));
+}
+
+IoResult RecordFile::Created(IoResult result) {
+  records_ = result == dos::kOk ? 0 : -1;
+  return result;
 }
 
 IoResult RecordFile::Seek(std::int32_t record) {

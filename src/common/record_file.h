@@ -35,6 +35,9 @@ class RecordFile {
 
   IoResult Open(std::size_t record_size);    // existing file, read and write; never creates
   IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
+  // Like Create, but the file is made beside file, where it can replace that
+  // file in one step (Dos::CreateBeside); only the bound name's last part counts.
+  IoResult CreateBeside(std::string_view file, std::size_t record_size);
   IoResult Seek(std::int32_t record);
   // One whole record at the position. A short read fails with 100 and leaves
   // the bytes it found at the start of record.
@@ -48,6 +51,7 @@ class RecordFile {
 
  private:
   IoResult Noted(const char* operation, IoResult result);
+  IoResult Created(IoResult result);  // a new file holds no record
 
   dos::Dos* dos_;
   FixedText<80> name_;

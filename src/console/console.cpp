@@ -8,7 +8,6 @@ namespace korvex::console {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr auto kFrame = std::chrono::milliseconds(16);
 constexpr int kBreakExitCode = 255;
 }  // namespace
 
@@ -35,7 +34,7 @@ void Console::Break() {
 void Console::Refresh() {
   if (display_ == nullptr) return;
   const auto now = Clock::now();
-  if (now - last_shown_ < kFrame) return;
+  if (now - last_shown_ < frame_interval_) return;
   Flush();
 }
 

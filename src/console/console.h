@@ -38,6 +38,8 @@ class TerminalHandover {
 
 class Console {
  public:
+  static constexpr std::chrono::milliseconds kFrame{16};  // about 60 frames a second
+
   explicit Console(Keyboard& keys, Display* display = nullptr) : keys_(keys), display_(display) {}
 
   Screen& screen() { return screen_; }
@@ -80,6 +82,9 @@ class Console {
 
   // Shows the screen now.
   void Flush();
+  // The least time between two frames shown without a wait; tests that
+  // follow every change of the screen set 0.
+  void SetFrameInterval(std::chrono::milliseconds interval) { frame_interval_ = interval; }
 
   void SetHandover(TerminalHandover* handover) { handover_ = handover; }
   // Lets another program use the terminal: the screen is shown, then the
@@ -103,6 +108,7 @@ class Console {
   Display* display_;
   TerminalHandover* handover_ = nullptr;
   int pending_scan_ = -1;
+  std::chrono::milliseconds frame_interval_ = kFrame;
   std::chrono::steady_clock::time_point last_shown_{};
   std::chrono::steady_clock::time_point last_polled_{};
 };

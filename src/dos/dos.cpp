@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +111,19 @@ IoResult AcceptRegular(int fd) {
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return kOk;
+}
+
+// The last part of a DOS name: after the drive and any directories.
+std::string_view LastPart(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  const std::size_t cut = name.find_last_of("\\/");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+// The host path of the entry leaf in dir, found as Resolve finds names.
+std::string EntryIn(const std::string& dir, std::string_view leaf) {
+  const std::string entry = FindEntry(dir, leaf);
+  return Join(dir, entry.empty() ? UpperName(leaf) : entry);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -347,6 +361,71 @@ IoResult Dos::Rename(std::string_view from, std::string_view to) {
   if (b.exists) return kAccessDenied;
   if (rename(a.path.c_str(), b.path.c_str()) != 0) return FromErrno(errno);
   return kOk;
+}
+
+Dos::Beside Dos::ResolveBeside(std::string_view file) const {
+  Beside b;
+  const Resolved r = Resolve(file);
+  if (r.error != kOk) {
+    b.error = r.error;
+    return b;
+  }
+  std::string target = r.path;
+  struct stat st {};
+  if (r.exists && lstat(r.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char real[PATH_MAX];
+    if (realpath(r.path.c_str(), real) == nullptr) {
+      b.error = FromErrno(errno);
+      return b;
+    }
+    target = real;
+  }
+  const std::size_t cut = target.rfind('/');
+  b.dir = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+  b.leaf = cut == std::string::npos ? target : target.substr(cut + 1);
+  return b;
+}
+
+IoResult Dos::CreateBeside(std::string_view file, std::string_view temp, int& handle) {
+  handle = -1;
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  const Beside b = ResolveBeside(file);
+  if (b.error != kOk) return b.error;
+  const std::string leaf(LastPart(temp));
+  if (leaf.empty()) return kFileNotFound;
+  const int fd = open(EntryIn(b.dir, leaf).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return FromErrno(errno);
+  if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
+  handle = fd;
+  return kOk;
+}
+
+IoResult Dos::ReplaceByRename(std::string_view temp, std::string_view file) {
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  const Beside b = ResolveBeside(file);
+  if (b.error != kOk) return b.error;
+  const std::string leaf(LastPart(temp));
+  const std::string entry = leaf.empty() ? std::string() : FindEntry(b.dir, leaf);
+  if (entry.empty()) return kFileNotFound;
+  // rename(2) swaps the directory entry at once: there is no moment without
+  // a file of that name.
+  if (rename(Join(b.dir, entry).c_str(), Join(b.dir, b.leaf).c_str()) != 0) return FromErrno(errno);
+  return kOk;
+}
+
+IoResult Dos::FlushDirectory(std::string_view file) {
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  const Beside b = ResolveBeside(file);
+  if (b.error != kOk) return b.error;
+  const int fd = open(b.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno);
+  const int result = fsync(fd);
+  const int error = errno;
+  close(fd);
+  return result == 0 ? kOk : FromErrno(error);
 }
 
 IoResult Dos::SetAttributes(std::string_view name, std::uint8_t) {

@@ -1,12 +1,14 @@
 // The operating-system layer: DOS file names on host directories, files by
 // handle with DOS error numbers, today's date, free space, create-new, delete
-// and rename, the command interpreter and the print spooler. Drive letters map to directories; names are found
+// and rename, the replacement of a file in one step, the command interpreter
+// and the print spooler. Drive letters map to directories; names are found
 // case-insensitively as DOS would, and new files get upper-case names.
 // Today's date, the free space, an injected I/O fault and a signal raised at
-// a chosen file operation are seams for tests.
+// a chosen file operation (a crash among them) are seams for tests.
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -110,6 +112,20 @@ class Dos {
   IoResult Flush(int handle);
   IoResult Delete(std::string_view name);
   IoResult Rename(std::string_view from, std::string_view to);
+
+  // Replacing a file in one step, so that a crash leaves either the old or the
+  // new content: the new content is written into a temporary file beside the
+  // file it replaces, flushed, renamed over it, and the directory is flushed.
+  // "Beside" is the directory that holds file, or, when file is a symbolic
+  // link, the directory of the file that the link finally points to, so that
+  // the link still works afterwards. Of the temporary file's name only the
+  // last part counts; it is found there case-insensitively as every name is.
+  IoResult CreateBeside(std::string_view file, std::string_view temp, int& handle);  // creates or truncates
+  // Renames the temporary file beside file over file in one step; the entry
+  // keeps file's own name, whatever its case.
+  IoResult ReplaceByRename(std::string_view temp, std::string_view file);
+  // Makes the renames in the directory beside file durable (fsync).
+  IoResult FlushDirectory(std::string_view file);
   // File attributes do not exist on Linux file systems; nothing is changed.
   IoResult SetAttributes(std::string_view name, std::uint8_t attributes);
 
@@ -206,9 +222,21 @@ class Dos {
   }
   // True while that signal has not been raised yet.
   bool SignalArmed() const { return signal_countdown_ > 0; }
+  // The k-th file operation from now (1 is the next) is not made: the process
+  // is killed (SIGKILL) just before it, as a crash or a power cut would end
+  // it. Tests run the program in a child process for this.
+  void CrashAt(int k) { SignalAt(k, SIGKILL); }
 
  private:
   bool Faulted(IoResult& error);
+  // Where a replacement of file is made: the directory and the file's own
+  // name there, after symbolic links are followed.
+  struct Beside {
+    IoResult error = kOk;
+    std::string dir;
+    std::string leaf;
+  };
+  Beside ResolveBeside(std::string_view file) const;
 
   std::string current_dir_;
   std::array<std::string, 26> drives_;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string_view>
 
+#include "clients/reorganize.h"
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
@@ -86,6 +87,7 @@ void RunSelectedJob(SessionState& s) {
   // run-time stop leaves the lock held: it guards half-repaired files.
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
+  if (mode == 'C') ReorganizeClientList(s);
   ReleaseLock(s, kJobLock);
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace korvex::dos {
@@ -107,6 +109,92 @@ TEST_F(DosTest, InjectedFaultFailsTheKthOperation) {
   EXPECT_EQ(dos.ReadAt(h, 2, buf, got), kOk);
   EXPECT_EQ(got, 2u);
   dos.Close(h);
+}
+
+// Writes text into a new temporary file beside file and renames it over file.
+IoResult ReplaceWith(Dos& dos, std::string_view file, std::string_view text) {
+  int h = -1;
+  if (const IoResult r = dos.CreateBeside(file, "C:CLNT.$$$", h); r != kOk) return r;
+  std::size_t put = 0;
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (const IoResult r = dos.WriteAt(h, 0, bytes, put); r != kOk) return r;
+  dos.Flush(h);
+  dos.Close(h);
+  if (const IoResult r = dos.ReplaceByRename("C:CLNT.$$$", file); r != kOk) return r;
+  return dos.FlushDirectory(file);
+}
+
+TEST_F(DosTest, AReplacementTakesTheFilesOwnNameWhateverItsCase) {
+  dir.Write("m--prjct.qdf", "old content");
+  dir.Write("clnt.$$$", "left by an interrupted run, and longer");
+  ASSERT_EQ(ReplaceWith(dos, "C:M--PRJCT.QDF", "new"), kOk);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"m--prjct.qdf"});
+  EXPECT_EQ(dir.Read("m--prjct.qdf"), test::Bytes({'n', 'e', 'w'}));
+  // Without an old file the temporary file takes the upper-case name.
+  ASSERT_EQ(ReplaceWith(dos, "C:M--PRJCT.QDI", "idx"), kOk);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"M--PRJCT.QDI", "m--prjct.qdf"}));
+}
+
+TEST_F(DosTest, AReplacedSymbolicLinkStillPointsToTheReplacedFile) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.File("data"));
+  fs::create_directories(dir.File("store/deep"));
+  dir.Write("store/deep/clients.dat", "old");
+  // A relative link to a link to the file: the replacement goes to the end.
+  fs::create_symlink("deep/clients.dat", dir.File("store/hop"));
+  fs::create_symlink("../store/hop", dir.File("data/M--PRJCT.QDF"));
+  dos.MapDrive('C', dir.File("data"));
+  ASSERT_EQ(ReplaceWith(dos, "C:M--PRJCT.QDF", "new"), kOk);
+  EXPECT_TRUE(fs::is_symlink(dir.File("data/M--PRJCT.QDF")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("store/hop")));
+  EXPECT_EQ(dir.Read("data/M--PRJCT.QDF"), test::Bytes({'n', 'e', 'w'}));
+  EXPECT_EQ(dir.Read("store/deep/clients.dat"), test::Bytes({'n', 'e', 'w'}));
+  EXPECT_FALSE(dir.Exists("data/CLNT.$$$"));
+  EXPECT_FALSE(dir.Exists("store/deep/CLNT.$$$"));
+  // A link that leads nowhere has no place for a replacement.
+  fs::create_symlink("nowhere.dat", dir.File("data/M--PRJCT.QDI"));
+  int h = -1;
+  EXPECT_EQ(dos.CreateBeside("C:M--PRJCT.QDI", "C:CLNT.$$$", h), kFileNotFound);
+}
+
+TEST_F(DosTest, ReplacingFailsWithoutATemporaryFileAndOnABadDrive) {
+  dir.Write("M--PRJCT.QDF", "old");
+  EXPECT_EQ(dos.ReplaceByRename("C:CLNT.$$$", "C:M--PRJCT.QDF"), kFileNotFound);
+  EXPECT_EQ(dir.Read("M--PRJCT.QDF"), test::Bytes({'o', 'l', 'd'}));
+  dos.MapDrive('Q', "");
+  int h = -1;
+  EXPECT_EQ(dos.CreateBeside("Q:M--PRJCT.QDF", "Q:CLNT.$$$", h), kInvalidDrive);
+  EXPECT_EQ(dos.FlushDirectory("Q:M--PRJCT.QDF"), kInvalidDrive);
+  EXPECT_EQ(dos.FlushDirectory("C:M--PRJCT.QDF"), kOk);
+}
+
+TEST_F(DosTest, TheReplacementsOperationsAreInsideTheFaultSeam) {
+  dir.Write("M--PRJCT.QDF", "old");
+  dir.Write("CLNT.$$$", "new");
+  int h = -1;
+  dos.InjectFault(1, 29);
+  EXPECT_EQ(dos.CreateBeside("C:M--PRJCT.QDF", "C:CLNT.$$$", h), 29);
+  dos.InjectFault(1, 29);
+  EXPECT_EQ(dos.ReplaceByRename("C:CLNT.$$$", "C:M--PRJCT.QDF"), 29);
+  dos.InjectFault(1, 29);
+  EXPECT_EQ(dos.FlushDirectory("C:M--PRJCT.QDF"), 29);
+  EXPECT_FALSE(dos.FaultArmed());
+  EXPECT_EQ(dir.Read("M--PRJCT.QDF"), test::Bytes({'o', 'l', 'd'}));
+  EXPECT_EQ(dir.Read("CLNT.$$$"), test::Bytes({'n', 'e', 'w'}));
+}
+
+TEST_F(DosTest, ACrashAtTheKthOperationKillsTheProcessJustBeforeIt) {
+  const test::ChildEnd end = test::RunInChild([&] {
+    dos.CrashAt(2);
+    int h = -1;
+    dos.Create("C:FIRST.DAT", h);   // made
+    dos.Create("C:SECOND.DAT", h);  // never made
+  });
+  EXPECT_TRUE(end.killed);
+  EXPECT_EQ(end.signal, SIGKILL);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"FIRST.DAT"});
+  // Beyond the operations made, the child ends as usual.
+  EXPECT_EQ(test::RunInChild([&] { dos.CrashAt(3); }).exit_code, 0);
 }
 
 TEST_F(DosTest, TodayAndFreeSpaceCanBeSetAndAreRealOtherwise) {

@@ -295,7 +295,7 @@ std::vector<Row> Rows() {
 // One run of the job in a child that has given up root: its exit code, the
 // error of a run-time stop, or what a way out of the program gives. The
 // child leaves the bottom line of its screen in the file bottom.
-ChildOutcome RunJob(const Layout& l, const Row& row, const std::string& bottom) {
+ChildEnd RunJob(const Layout& l, const Row& row, const std::string& bottom) {
   GiveToNobody(l.root.path());
   return RunChild(
       [&] {
@@ -335,15 +335,15 @@ TEST(HostileDirectories, EachEndsWithItsOutcomeAndTouchesOnlyTheNamedFiles) {
     WriteFixture(l, row.mode, row.multi_user);
     row.make(l);
     if (row.between) {
-      const ChildOutcome first = RunJob(l, row, bottom);
-      ASSERT_TRUE(first.exited) << "the first run";
+      const ChildEnd first = RunJob(l, row, bottom);
+      ASSERT_FALSE(first.killed || first.hung) << "the first run";
       ASSERT_EQ(first.exit_code, 0) << "the first run";
       row.between(l);
     }
     Tree expected = TreeOf(l.root.path());
-    const ChildOutcome o = RunJob(l, row, bottom);
+    const ChildEnd o = RunJob(l, row, bottom);
     ASSERT_FALSE(o.hung);
-    ASSERT_TRUE(o.exited) << "signal " << o.signal;
+    ASSERT_FALSE(o.killed) << "signal " << o.signal;
     ASSERT_NE(o.exit_code, 97) << "could not give up root";
     ASSERT_NE(o.exit_code, 98) << "could not report the screen";
     EXPECT_EQ(o.exit_code, row.exit_code);

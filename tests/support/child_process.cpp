@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -14,8 +15,8 @@ namespace korvex::test {
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
-ChildOutcome RunChild(const std::function<int()>& body, int timeout_ms, bool drop_root) {
-  ChildOutcome o;
+ChildEnd RunChild(const std::function<int()>& body, int timeout_ms, bool drop_root) {
+  ChildEnd o;
   const pid_t pid = fork();
   if (pid < 0) return o;
   if (pid == 0) {
@@ -27,19 +28,22 @@ ChildOutcome RunChild(const std::function<int()>& body, int timeout_ms, bool dro
   int status = 0;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, timeout_ms > 0 ? WNOHANG : 0);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return o;
+    if (timeout_ms > 0 && Clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       o.hung = true;
       return o;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (WIFEXITED(status)) {
-    o.exited = true;
     o.exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
+    o.killed = true;
     o.signal = WTERMSIG(status);
   }
   return o;

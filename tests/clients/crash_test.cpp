@@ -1,0 +1,166 @@
+// Mode C killed at every file operation, and failing at every file
+// operation: no client record is ever lost, and the next run puts right
+// whatever the interrupted one left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/run_time_stop.h"
+#include "shell/program.h"
+#include "support/child_process.h"
+#include "support/client_list.h"
+
+namespace korvex {
+namespace {
+
+using test::Bytes;
+using test::ClientFolder;
+using test::ClientList;
+using test::ClientSession;
+using test::kClientFile;
+using test::kClientIndexFile;
+using test::kTempFile;
+using Files = std::map<std::string, Bytes>;
+
+// Names that tie, that begin one another and that begin with a digit, so
+// that every rule of the order takes part.
+ClientList Fixture() {
+  return ClientList()
+      .Add("C001", "Carter")
+      .Add("S001", "smith, john")
+      .Add("A002", "Adams")
+      .Add("X", "1st Bank")
+      .Add("S002", "SMITH, JANE")
+      .Add("AB1", "Abbey")
+      .Add("B003", "Baker")
+      .Add("AB2", "Ab");
+}
+
+// A folder with the list and its old index, as the suite leaves them.
+struct Folder : ClientFolder {
+  explicit Folder(const ClientList& list) : ClientFolder(list) { dir.Write(kClientIndexFile, list.Index()); }
+};
+
+Files UninterruptedRun(const ClientList& list) {
+  Folder f(list);
+  ClientSession t(f.dir.path());
+  ProgramEntry(t.s, 'C');
+  return test::FilesOf(f.dir);
+}
+
+// The index that belongs to a client file: entry k from record k.
+Bytes IndexOf(const Bytes& client_file) {
+  const auto records = test::RecordsOfFile(client_file);
+  Bytes index(kClientIndexSize, 0);
+  for (std::size_t k = 1; k < records.size(); ++k) SetInt16(index, 2 * (k - 1), test::EntryOf(records[k]));
+  return index;
+}
+
+TEST(ModeCCrash, AKillAtAnyFileOperationLosesNoClientAndTheNextRunFinishesTheJob) {
+  const ClientList list = Fixture();
+  const Files expected = UninterruptedRun(list);
+  const Bytes old_order = list.File();
+  const Bytes new_order = expected.at(std::string(kClientFile));
+  ASSERT_NE(old_order, new_order);
+  bool saw_old = false, saw_new = false, saw_temp = false;
+  for (int k = 1;; ++k) {
+    Folder f(list);
+    const test::ChildEnd end = test::RunInChild([&] {
+      ClientSession t(f.dir.path());
+      t.dos.CrashAt(k);
+      ProgramEntry(t.s, 'C');
+    });
+    if (!end.killed) {
+      // Past the last operation the run ends as usual, with the same result.
+      EXPECT_EQ(end.exit_code, 0);
+      EXPECT_EQ(test::FilesOf(f.dir), expected);
+      break;
+    }
+    ASSERT_EQ(end.signal, SIGKILL);
+    const Bytes left = f.dir.Read(kClientFile);
+    EXPECT_TRUE(left == old_order || left == new_order) << "killed before file operation " << k;
+    saw_old |= left == old_order;
+    saw_new |= left == new_order;
+    saw_temp |= f.dir.Exists(kTempFile);
+
+    ClientSession again(f.dir.path());
+    ProgramEntry(again.s, 'C');
+    EXPECT_EQ(test::FilesOf(f.dir), expected) << "the run after a kill before file operation " << k;
+  }
+  // The kills fell on both sides of the replacement, and while the
+  // temporary file was there.
+  EXPECT_TRUE(saw_old);
+  EXPECT_TRUE(saw_new);
+  EXPECT_TRUE(saw_temp);
+}
+
+TEST(ModeCFaults, AFaultAtAnyFileOperationLosesNoClient) {
+  constexpr IoResult kFault = 29;
+  const ClientList list = Fixture();
+  const Files expected = UninterruptedRun(list);
+  const Bytes old_order = list.File();
+  const Bytes new_order = expected.at(std::string(kClientFile));
+  const Bytes replaced = test::ReplacedRecordBytes();
+  bool saw_stop = false, saw_replaced = false;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("a fault at file operation " + std::to_string(k));
+    Folder f(list);
+    ClientSession t(f.dir.path());
+    // The client file cannot be opened again for the rewrite: answer with Enter.
+    t.keys.OnMessage("M--PRJCT files not on disk", {test::CuedKeyboard::Char(13)});
+    t.dos.InjectFault(k, kFault);
+    bool stopped = false;
+    try {
+      ProgramEntry(t.s, 'C');
+    } catch (const RunTimeStop& stop) {
+      stopped = true;
+      EXPECT_EQ(stop.code, kFault);
+    } catch (const ProgramEnd& end) {
+      stopped = true;  // the settings file could not be opened: no job ran
+      EXPECT_EQ(end.exit_code, 0);
+      EXPECT_EQ(f.dir.Read(kClientIndexFile), list.Index());
+    }
+    const bool met = !t.dos.FaultArmed();
+    saw_stop |= stopped;
+
+    const Bytes left = f.dir.Read(kClientFile);
+    if (left == old_order || left == new_order) {
+      // A run that went to its end leaves an index that fits the file.
+      if (!stopped) {
+        EXPECT_EQ(f.dir.Read(kClientIndexFile), IndexOf(left));
+      }
+      ClientSession again(f.dir.path());
+      ProgramEntry(again.s, 'C');
+      EXPECT_EQ(test::FilesOf(f.dir), expected);
+    } else {
+      // A record that could not be read in the index pass was replaced and
+      // the run went on: the result is that of a run over the file with that
+      // record replaced.
+      saw_replaced = true;
+      EXPECT_FALSE(stopped);
+      const auto records = test::RecordsOfFile(left);
+      ASSERT_EQ(std::count(records.begin(), records.end(), replaced), 1);
+      ClientList changed = list;
+      std::size_t missing = 0;
+      std::vector<Bytes*> all{&changed.header};
+      for (Bytes& c : changed.records) all.push_back(&c);
+      for (Bytes* r : all) {
+        if (std::find(records.begin(), records.end(), *r) != records.end()) continue;
+        *r = replaced;
+        ++missing;
+      }
+      ASSERT_EQ(missing, 1u);
+      EXPECT_EQ(test::FilesOf(f.dir), UninterruptedRun(changed));
+    }
+    if (!met) break;  // the run made fewer than k file operations
+  }
+  EXPECT_TRUE(saw_stop);
+  EXPECT_TRUE(saw_replaced);
+}
+
+}  // namespace
+}  // namespace korvex

@@ -1,0 +1,141 @@
+// Client files built byte by byte: records whose every byte is a pattern of
+// their own, with a client code and a name, the header before them, and the
+// client index of given entries. A whole session over a data folder for the
+// client-list job, with a screen that keeps every frame and cued keys.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clients/client_record.h"
+#include "common/bytes.h"
+#include "common/session_state.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "support/cued_keyboard.h"
+#include "support/recording_display.h"
+#include "support/settings_file.h"
+#include "support/temp_dir.h"
+
+namespace korvex::test {
+
+inline constexpr std::string_view kClientFile = "M--PRJCT.QDF";
+inline constexpr std::string_view kClientIndexFile = "M--PRJCT.QDI";
+inline constexpr std::string_view kTempFile = "CLNT.$$$";
+
+// A record of kClientRecordSize bytes, each byte from seed's pattern.
+inline Bytes PatternRecord(std::uint32_t seed) {
+  Bytes b(kClientRecordSize);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>((i * 31 + seed * 101 + 7) ^ (seed >> 8));
+  return b;
+}
+
+inline Bytes ClientRecordBytes(std::string_view code, std::string_view name, std::uint32_t seed) {
+  Bytes b = PatternRecord(seed);
+  b[kClientCodeOffset] = static_cast<std::uint8_t>(code.size());
+  for (std::size_t i = 0; i < code.size(); ++i) b[kClientCodeOffset + 1 + i] = static_cast<std::uint8_t>(code[i]);
+  b[kClientNameOffset] = static_cast<std::uint8_t>(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) b[kClientNameOffset + 1 + i] = static_cast<std::uint8_t>(name[i]);
+  return b;
+}
+
+inline std::int16_t EntryOf(const Bytes& record) {
+  ClientRecord r;
+  std::copy(record.begin(), record.end(), r.begin());
+  return IndexEntryOf(r);
+}
+
+struct ClientList {
+  Bytes header = PatternRecord(0xFFFF);
+  std::vector<Bytes> records;  // records 1 onward
+
+  ClientList& Add(std::string_view code, std::string_view name) {
+    records.push_back(ClientRecordBytes(code, name, static_cast<std::uint32_t>(records.size() + 1)));
+    return *this;
+  }
+  // The file of the header and the records in the order of positions (from 0).
+  Bytes File(const std::vector<std::size_t>& order) const {
+    Bytes b = header;
+    for (std::size_t k : order) b.insert(b.end(), records[k].begin(), records[k].end());
+    return b;
+  }
+  Bytes File() const { return File(Order()); }
+  std::vector<std::size_t> Order() const {
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    return order;
+  }
+  // The index of the records in the order of positions; 0 behind them.
+  Bytes Index(const std::vector<std::size_t>& order) const {
+    Bytes b(kClientIndexSize, 0);
+    for (std::size_t j = 0; j < order.size() && j < static_cast<std::size_t>(kClientIndexEntries); ++j)
+      SetInt16(b, 2 * j, EntryOf(records[order[j]]));
+    return b;
+  }
+  Bytes Index() const { return Index(Order()); }
+};
+
+// The records of a client file, header first; a torn tail is left out.
+inline std::vector<Bytes> RecordsOfFile(const Bytes& file) {
+  std::vector<Bytes> out;
+  for (std::size_t at = 0; at + kClientRecordSize <= file.size(); at += kClientRecordSize)
+    out.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at),
+                     file.begin() + static_cast<std::ptrdiff_t>(at + kClientRecordSize));
+  return out;
+}
+
+// Every file of a folder by name.
+inline std::map<std::string, Bytes> FilesOf(const TempDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const std::string& name : dir.Names()) files[name] = dir.Read(name);
+  return files;
+}
+
+// The client record that takes the place of an unreadable one.
+inline Bytes ReplacedRecordBytes() {
+  ClientRecord r{};
+  MakeReplacedClientRecord(r);
+  return Bytes(r.begin(), r.end());
+}
+
+// A session over a data folder with a settings file: the real DOS layer, the
+// screen model shown to a display that keeps every frame, and cued keys.
+struct ClientSession {
+  explicit ClientSession(const std::string& folder, bool every_frame = false) : dos(folder) {
+    keys.Watch(con.screen());
+    if (every_frame) con.SetFrameInterval(std::chrono::milliseconds(0));
+  }
+
+  dos::Dos dos;
+  CuedKeyboard keys;
+  RecordingDisplay display;
+  console::Console con{keys, &display};
+  SessionState s{dos, con};
+
+  // Row 25 of every frame shown, each change once.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const auto& f : display.frames) {
+      std::string row = f.rows[console::Screen::kRows - 1];
+      row.erase(row.find_last_not_of(' ') + 1);
+      if (out.empty() || out.back() != row) out.push_back(row);
+    }
+    return out;
+  }
+};
+
+// A data folder holding the settings file and a client list.
+struct ClientFolder {
+  TempDir dir;
+  explicit ClientFolder(const ClientList& list) : ClientFolder(list.File()) {}
+  explicit ClientFolder(const Bytes& client_file) {
+    SettingsFile{}.WriteTo(dir);
+    dir.Write(kClientFile, client_file);
+  }
+  ClientFolder() { SettingsFile{}.WriteTo(dir); }
+};
+
+}  // namespace korvex::test
