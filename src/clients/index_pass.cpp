@@ -38,9 +38,15 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   Check(f.File.Close());
 
   for (int k = std::max(records, 1); k <= kClientIndexEntries; ++k) f.Memory.SetEntry(k, 0);
+  // The index is written over its old record and then cut to that one
+  // record, so that it holds its old record or its new one at every moment:
+  // a run ended between creating it anew and writing it would leave it
+  // empty. Only an index that is not there is created.
   CloseQuietly(s, f.Index);
-  Check(f.Index.Create(kClientIndexSize));
+  if (f.Index.Open(kClientIndexSize) != dos::kOk) Check(f.Index.Create(kClientIndexSize));
+  Check(f.Index.Seek(0));
   Check(f.Index.Write(f.Memory.Bytes));
+  Check(f.Index.Truncate(1));
   Check(f.Index.Close());
   MarkShareable(s, s.shell.Names.ClientIndex.view());
 }

@@ -103,6 +103,14 @@ IoResult RecordFile::Flush() {
   return Noted("flush", dos_->Flush(handle_));
 }
 
+IoResult RecordFile::Truncate(std::int32_t records) {
+  if (handle_ < 0) return Noted("truncate", dos::kFileNotOpen);
+  dos_->NoteDataChanged();
+  const IoResult r = dos_->Truncate(handle_, std::int64_t{records} * static_cast<std::int64_t>(record_size_));
+  records_ = r == dos::kOk ? records : -1;
+  return Noted("truncate", r);
+}
+
 IoResult RecordFile::Erase() {
   if (handle_ >= 0) return Noted("erase", dos::kAccessDenied);
   dos_->NoteDataChanged();

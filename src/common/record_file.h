@@ -45,8 +45,9 @@ class RecordFile {
   IoResult Write(std::span<const std::uint8_t> record);
   IoResult Size(std::int32_t& records);  // whole records in the file
   IoResult Close();
-  IoResult Flush();  // what was written reaches the disk
-  IoResult Erase();  // the bound name; the file must be closed
+  IoResult Flush();                         // what was written reaches the disk
+  IoResult Truncate(std::int32_t records);  // the file is cut to that many records
+  IoResult Erase();                         // the bound name; the file must be closed
   IoResult Rename(std::string_view new_name);
 
  private:

@@ -126,6 +126,14 @@ std::string EntryIn(const std::string& dir, std::string_view leaf) {
   return Join(dir, entry.empty() ? UpperName(leaf) : entry);
 }
 
+// A name that is a symbolic link to nothing is a missing file, and creating
+// it would create whatever the link names, wherever that is: refused.
+IoResult RefuseDanglingLink(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return kPathNotFound;
+  return kOk;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -256,6 +264,7 @@ IoResult Dos::Create(std::string_view name, int& handle) {
   if (Faulted(e)) return e;
   const Resolved r = Resolve(name);
   if (r.error != kOk) return r.error;
+  if (const IoResult refused = RefuseDanglingLink(r.path); refused != kOk) return refused;
   const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return FromErrno(errno);
   if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
@@ -297,6 +306,8 @@ IoResult Dos::WriteAt(int handle, std::int64_t offset, std::span<const std::uint
   IoResult e = kOk;
   if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
+  if (full_countdown_ > 0 && --full_countdown_ == 0) disk_full_ = true;
+  if (disk_full_) return kOk;  // nothing more fits
   while (put < data.size()) {
     const ssize_t n = pwrite(handle, data.data() + put, data.size() - put, static_cast<off_t>(offset + put));
     if (n < 0 && errno == EINTR) continue;
@@ -333,6 +344,14 @@ IoResult Dos::Flush(int handle) {
   if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
   if (fsync(handle) != 0) return FromErrno(errno);
+  return kOk;
+}
+
+IoResult Dos::Truncate(int handle, std::int64_t bytes) {
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  if (handle < 0) return kInvalidHandle;
+  if (ftruncate(handle, static_cast<off_t>(bytes)) != 0) return FromErrno(errno);
   return kOk;
 }
 
@@ -394,7 +413,9 @@ IoResult Dos::CreateBeside(std::string_view file, std::string_view temp, int& ha
   if (b.error != kOk) return b.error;
   const std::string leaf(LastPart(temp));
   if (leaf.empty()) return kFileNotFound;
-  const int fd = open(EntryIn(b.dir, leaf).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  const std::string path = EntryIn(b.dir, leaf);
+  if (const IoResult refused = RefuseDanglingLink(path); refused != kOk) return refused;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return FromErrno(errno);
   if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
   handle = fd;

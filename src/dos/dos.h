@@ -110,6 +110,8 @@ class Dos {
   IoResult Close(int handle);
   // Makes what was written through handle durable (fsync).
   IoResult Flush(int handle);
+  // Cuts or extends the file of handle to bytes.
+  IoResult Truncate(int handle, std::int64_t bytes);
   IoResult Delete(std::string_view name);
   IoResult Rename(std::string_view from, std::string_view to);
 
@@ -222,6 +224,15 @@ class Dos {
   }
   // True while that signal has not been raised yet.
   bool SignalArmed() const { return signal_countdown_ > 0; }
+  // The disk fills at the k-th write from now (1 is the next): that write and
+  // every one after it write nothing and report no error, as writes to a full
+  // disk do (ENOSPC).
+  void FillDiskAt(int k) {
+    full_countdown_ = k;
+    disk_full_ = false;
+  }
+  // True while the disk has not filled yet.
+  bool DiskFillArmed() const { return full_countdown_ > 0; }
   // The k-th file operation from now (1 is the next) is not made: the process
   // is killed (SIGKILL) just before it, as a crash or a power cut would end
   // it. Tests run the program in a child process for this.
@@ -247,6 +258,8 @@ class Dos {
   IoResult fault_error_ = kOk;
   int signal_countdown_ = 0;
   int signal_ = 0;
+  int full_countdown_ = 0;
+  bool disk_full_ = false;
   std::string printer_command_ = "lp";
   bool programs_allowed_ = true;
   // Spoolers still at work when Print stopped waiting; reaped later.

@@ -126,6 +126,15 @@ TEST_F(RecordFileTest, AFullDiskIsAWriteError) {
   RecordFile f(dos);
   f.Bind("X:FULL");
   EXPECT_EQ(f.Create(8), dos::kAccessDenied);
+  // The same on a data file, through the seam of a disk that fills.
+  f.Bind("C:FULL.QDF");
+  ASSERT_EQ(f.Create(8), dos::kOk);
+  ASSERT_EQ(f.Write(Bytes(8, 1)), dos::kOk);
+  dos.FillDiskAt(1);
+  EXPECT_EQ(f.Write(Bytes(8, 2)), dos::kDiskWriteError);
+  EXPECT_EQ(f.Write(Bytes(8, 3)), dos::kDiskWriteError);
+  f.Close();
+  EXPECT_EQ(dir.Read("FULL.QDF"), Bytes(8, 1));
 }
 
 TEST_F(RecordFileTest, AnInjectedFaultFailsThatOperationOnly) {
