@@ -4,9 +4,11 @@
 // kSeparator. The first byte of a section says how its file is made:
 //   mode % 4 == 0: the file is missing;
 //   1: the rest of the section is the file, byte for byte;
-//   2: the next two bytes (little-endian) give a record count n, cut to the
-//      file's most records; the file is n records of the rest of the section
-//      repeated (of zero bytes when nothing is left);
+//   2: the next two bytes (little-endian) give a record count: below 32768
+//      it is n mod 64, from 32768 on (n - 32768) mod (the file's most records
+//      + 1), so that most inputs make small files and quick runs; the file is
+//      that many records of the rest of the section repeated (of zero bytes
+//      when nothing is left);
 //   3: as 2, of zero bytes, and the rest of the section is a list of patches of
 //      five bytes each: a 24-bit byte offset and the 16-bit value stored there
 //      (all numbers little-endian).
@@ -64,7 +66,7 @@ inline bool FileOf(std::span<const std::uint8_t> section, const FileSpec& spec, 
   std::size_t n = 0;
   if (rest.size() >= 2) n = static_cast<std::size_t>(rest[0] | (rest[1] << 8));
   rest = rest.subspan(std::min<std::size_t>(2, rest.size()));
-  n %= spec.most_records + 1;
+  n = n < 0x8000 ? n % 64 : (n - 0x8000) % (spec.most_records + 1);
   file.assign(n * spec.record_size, 0);
   if (mode == 2) {
     if (!rest.empty())

@@ -12,9 +12,9 @@
 #include "common/run_time_stop.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_session.h"
-#include "support/repair_models.h"
 #include "shell/program.h"
 #include "support/note_month_files.h"
+#include "support/repair_models.h"
 #include "support/settings_file.h"
 #include "ui/output_destination.h"
 

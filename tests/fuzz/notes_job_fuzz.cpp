@@ -12,8 +12,8 @@
 #include "common/run_time_stop.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_session.h"
-#include "support/repair_models.h"
 #include "shell/program.h"
+#include "support/repair_models.h"
 #include "support/settings_file.h"
 
 using namespace korvex;

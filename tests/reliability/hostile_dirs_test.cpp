@@ -13,8 +13,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "dos/dos.h"
 #include "shell/program.h"
 #include "support/child_process.h"
+#include "support/client_list.h"
 #include "support/entry_database_builder.h"
 #include "support/note_month_files.h"
 #include "support/repair_models.h"
@@ -106,6 +109,14 @@ EntryDatabaseBuilder Damaged() {
   b.Primary(4, 200).Remark(4, 3, 9);
   return b.InUse(1).InUse(2).InUse(3).InUse(4).RemarkRecords(2);
 }
+ClientList Clients() {
+  return ClientList()
+      .Add("C001", "Carter")
+      .Add("S001", "smith, john")
+      .Add("A002", "Adams")
+      .Add("X", "1st Bank")
+      .Add("B003", "Baker");
+}
 NoteMonthFiles DamagedMonth() {
   NoteMonthFiles m(4, 3);
   m.Note(1, {1, 4, 3, -2}).Note(2, {2, 2}).Note(3, {0, 3, 5});
@@ -125,6 +136,10 @@ void WriteFixture(const Layout& l, char mode, bool multi_user = false) {
       l.Write(l.Data(std::string(f.remark_file)), b.RemarkFile());
       l.Write(l.Data(std::string(f.remark_index)), b.RemarkIndex());
     }
+  } else if (mode == 'C') {
+    const ClientList list = Clients();
+    l.Write(l.Data(std::string(kClientFile)), list.File());
+    l.Write(l.Data(std::string(kClientIndexFile)), list.Index());
   } else {
     const NoteMonthFiles m = DamagedMonth();
     l.Write(l.Data("MAR91NOT.QDF"), m.note);
@@ -157,6 +172,19 @@ void RepairNotes(Tree& t, const std::string& notes = "data/MAR91NOT.QDF") {
   t[notes].bytes = RepairedNoteFile(t[notes].bytes, *BytesAt(t, "data/MAR91NOT.QDI"),
                                     static_cast<std::int64_t>(portions->size() / kNotePortionSize));
 }
+
+// Mode C over the client file at file and the client index: what a run on a
+// fresh copy of them leaves.
+void RepairClients(Tree& t, const std::string& file, const std::string& index = "data/M--PRJCT.QDI") {
+  ClientFolder fresh(t[file].bytes);
+  if (const Bytes* i = BytesAt(t, index)) fresh.dir.Write(kClientIndexFile, *i);
+  ClientSession run(fresh.dir.path());
+  ProgramEntry(run.s, 'C');
+  t[file].bytes = fresh.dir.Read(kClientFile);
+  t[index].bytes = fresh.dir.Read(kClientIndexFile);
+}
+// The index pass rebuilt the index; the client file stayed as it was.
+void RebuildClientIndex(Tree& t) { t["data/M--PRJCT.QDI"].bytes = ClientIndexOf(t["data/M--PRJCT.QDF"].bytes); }
 
 void MakeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }
 
@@ -287,6 +315,40 @@ std::vector<Row> Rows() {
          l.Write(l.Data("MAR91NOT.QDF"), m.note);
          l.Write(l.Data("MAR91NTE.QDF"), NoteMonthFiles(1, 6).portion);
        }},
+      // Mode C: the index pass, the sort and the rewrite through CLNT.$$$.
+      {"C: the client file is a directory", 'C', directory("M--PRJCT.QDF"), 0, none},
+      {"C: the client file is a link to a file elsewhere", 'C', link_out("M--PRJCT.QDF"), 0,
+       [](Tree& t) { RepairClients(t, "outside/moved"); }},
+      {"C: the client file is a dangling link", 'C', dangling("M--PRJCT.QDF"), 0, none},
+      {"C: the client file is a FIFO", 'C', fifo("M--PRJCT.QDF"), 0, none},
+      {"C: the client index is a FIFO", 'C', fifo("M--PRJCT.QDI"), dos::kAccessDenied, none},
+      {"C: the client index is a dangling link", 'C', dangling("M--PRJCT.QDI"), dos::kPathNotFound, none},
+      {"C: the temporary file is a dangling link", 'C',
+       [](const Layout& l) { fs::create_symlink(l.Outside("gone"), l.Data("CLNT.$$$")); }, dos::kPathNotFound,
+       RebuildClientIndex},
+      {"C: the client file cannot be read", 'C', unreadable("M--PRJCT.QDF"), 0, none},
+      {"C: a read-only directory of writable files", 'C', read_only_dir, dos::kAccessDenied, RebuildClientIndex},
+      {"C: a read-only directory of read-only files", 'C', read_only_files, 0, none},
+      {"C: client files in small letters and in capitals", 'C',
+       [](const Layout& l) { fs::copy_file(l.Data("M--PRJCT.QDF"), l.Data("m--prjct.qdf")); }, 0,
+       [](Tree& t) { RepairClients(t, "data/M--PRJCT.QDF"); }},
+      {"C: client files in small letters and mixed", 'C',
+       [](const Layout& l) {
+         fs::copy_file(l.Data("M--PRJCT.QDF"), l.Data("m--prjct.qdf"));
+         fs::rename(l.Data("M--PRJCT.QDF"), l.Data("M--Prjct.qdf"));
+       },
+       0, [](Tree& t) { RepairClients(t, "data/M--Prjct.qdf"); }},
+      {"C: the client file grows between two runs", 'C', [](const Layout&) {}, 0,
+       [](Tree& t) { RepairClients(t, "data/M--PRJCT.QDF"); },
+       [](const Layout& l) {
+         std::ofstream out(l.Data("M--PRJCT.QDF"), std::ios::binary | std::ios::app);
+         for (const Bytes& r : ClientList().Add("AAA", "Aardvark").Add("Z9", "zebra").records)
+           out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
+       }},
+      {"C: the client file shrinks to a torn record between two runs", 'C', [](const Layout&) {}, 0,
+       [](Tree& t) { RepairClients(t, "data/M--PRJCT.QDF"); },
+       [](const Layout& l) { fs::resize_file(l.Data("M--PRJCT.QDF"), 3 * kClientRecordSize + 100); }},
+
       {"N: the portion file shrinks between two runs", 'N', [](const Layout&) {}, 0, [](Tree& t) { RepairNotes(t); },
        [](const Layout& l) { fs::resize_file(l.Data("MAR91NTE.QDF"), kNotePortionSize + 7); }},
   };
@@ -305,7 +367,7 @@ ChildEnd RunJob(const Layout& l, const Row& row, const std::string& bottom) {
         console::Console con(keys);
         SessionState s(dos, con);
         s.locks.UserInitials = "AB";
-        keys.Type(row.keys != nullptr ? row.keys : row.mode == 'S' ? "yy" : "yy\r");
+        keys.Type(row.keys != nullptr ? row.keys : row.mode == 'S' ? "yy" : row.mode == 'N' ? "yy\r" : "");
         int code = 0;
         try {
           ProgramEntry(s, row.mode);
@@ -369,6 +431,62 @@ TEST(HostileDirectories, EachEndsWithItsOutcomeAndTouchesOnlyTheNamedFiles) {
     // Let the temporary directory be removed.
     fs::permissions(l.data, fs::perms::all);
   }
+}
+
+// The disk fills at the k-th write of mode C, for every k of a run: every
+// write from there on writes nothing, as on a full disk. The run stops with
+// error 101, the client file keeps every client in the old order or the new,
+// nothing is created but the temporary file, and the next run, with room on
+// the disk again, finishes the job.
+TEST(HostileDirectories, ADiskThatFillsDuringModeCStopsWith101AndLosesNoClient) {
+  const ClientList list = Clients();
+  const auto folder = [&list] {
+    auto f = std::make_unique<ClientFolder>(list);
+    f->dir.Write(kClientIndexFile, list.Index());
+    return f;
+  };
+  Snapshot finished;
+  {
+    const auto f = folder();
+    ClientSession t(f->dir.path());
+    ProgramEntry(t.s, 'C');
+    finished = SnapshotOf(f->dir);
+  }
+  int stops = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("the disk fills at write " + std::to_string(k));
+    ASSERT_LT(k, 100) << "the run never ends";
+    const auto f = folder();
+    const Snapshot before = SnapshotOf(f->dir);
+    int stop = 0;
+    bool filled = false;
+    {
+      ClientSession t(f->dir.path());
+      t.dos.FillDiskAt(k);
+      try {
+        ProgramEntry(t.s, 'C');
+      } catch (const RunTimeStop& e) {
+        stop = e.code;
+      }
+      filled = !t.dos.DiskFillArmed();
+    }
+    if (!filled) {
+      EXPECT_EQ(stop, 0);
+      EXPECT_EQ(SnapshotOf(f->dir), finished);
+      break;
+    }
+    ++stops;
+    EXPECT_EQ(stop, dos::kDiskWriteError);
+    const Snapshot after = SnapshotOf(f->dir);
+    for (const auto& entry : after) {
+      if (entry.first != kTempFile) {
+        EXPECT_NE(FileIn(before, entry.first), nullptr) << entry.first << " was created";
+      }
+    }
+    EXPECT_EQ(*FileIn(after, "Q-D-RATE.DAT"), *FileIn(before, "Q-D-RATE.DAT"));
+    EXPECT_EQ(ClientFilesWhole(f->dir, before, after, finished), "");
+  }
+  EXPECT_GT(stops, 2);
 }
 
 }  // namespace

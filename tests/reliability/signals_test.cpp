@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,15 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "common/run_time_stop.h"
 #include "notes/note_files.h"
 #include "reliability/pty_run.h"
 #include "schedule/entry_database.h"
 #include "shell/program.h"
 #include "shell/terminal_run.h"
+#include "support/client_list.h"
 #include "support/dir_snapshot.h"
 #include "support/entry_database_builder.h"
 #include "support/note_month_files.h"
 #include "support/record_states.h"
+#include "support/repair_models.h"
 #include "support/settings_file.h"
 
 namespace korvex::test {
@@ -50,16 +54,36 @@ NoteMonthFiles DamagedMonth() {
   return m;
 }
 
+// Whether the files the job replaces whole are as they may be after an
+// interrupted run: an empty text when they are, otherwise what is wrong.
+using WholeFilesCheck = std::function<std::string(const TempDir& dir, const Snapshot& before, const Snapshot& after,
+                                                  const Snapshot& finished)>;
+
 struct JobCase {
   const char* name;
   char mode;
   const char* keys;
   std::function<void(const TempDir&)> write;
-  std::vector<DataFile> files;
+  std::vector<DataFile> files;  // changed a record at a time
   // Groups of files that one pass repairs, in the order of the passes. A
   // pass writes only directly to the screen, so Ctrl+Break lets it end.
   std::vector<std::vector<std::string>> passes;
+  // Files replaced whole, and files that may be left that were not there.
+  std::vector<std::string> whole = {}, may_appear = {};
+  WholeFilesCheck check = nullptr;
 };
+
+// Clients whose names tie, begin one another and begin with a digit.
+ClientList Clients() {
+  return ClientList()
+      .Add("C001", "Carter")
+      .Add("S001", "smith, john")
+      .Add("A002", "Adams")
+      .Add("X", "1st Bank")
+      .Add("S002", "SMITH, JANE")
+      .Add("AB1", "Abbey")
+      .Add("B003", "Baker");
+}
 
 std::vector<JobCase> Jobs() {
   return {
@@ -78,6 +102,19 @@ std::vector<JobCase> Jobs() {
        [](const TempDir& d) { DamagedMonth().WriteTo(d, "MAR91"); },
        {NoteFileRecords("MAR91NOT.QDF")},
        {{"MAR91NOT.QDF"}}},
+      {"C",
+       'C',
+       "",
+       [](const TempDir& d) {
+         const ClientList list = Clients();
+         d.Write(kClientFile, list.File());
+         d.Write(kClientIndexFile, list.Index());
+       },
+       {},
+       {},
+       {std::string(kClientFile), std::string(kClientIndexFile)},
+       {std::string(kTempFile)},
+       ClientFilesWhole},
   };
 }
 
@@ -128,6 +165,7 @@ TEST(Signals, AtEveryFileOperationOfEachJob) {
     const Snapshot finished = Finished(job);
     for (const auto& file : job.files)
       ASSERT_NE(*FileIn(finished, file.name), *FileIn(before, file.name)) << "the fixture must need repair";
+    for (const auto& name : job.whole) ASSERT_NE(*FileIn(finished, name), *FileIn(before, name)) << name;
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
       for (int k = 1;; ++k) {
         SCOPED_TRACE(std::string(job.name) + " signal " + std::to_string(sig) + " at operation " + std::to_string(k));
@@ -156,8 +194,17 @@ TEST(Signals, AtEveryFileOperationOfEachJob) {
         }
         // Nothing is created or removed; files that are no data file keep
         // their bytes; each record is old or the outcome of a write.
-        ASSERT_EQ(NamesOf(after), NamesOf(before));
+        std::vector<std::string> names = NamesOf(after);
+        std::erase_if(names, [&](const std::string& n) {
+          return FileIn(before, n) == nullptr &&
+                 std::find(job.may_appear.begin(), job.may_appear.end(), n) != job.may_appear.end();
+        });
+        ASSERT_EQ(names, NamesOf(before));
+        if (job.check) {
+          EXPECT_EQ(job.check(d.dir, before, after, finished), "");
+        }
         for (const auto& [name, bytes] : before) {
+          if (std::find(job.whole.begin(), job.whole.end(), name) != job.whole.end()) continue;
           const DataFile* data = FindDataFile(job.files, name);
           if (data == nullptr) {
             EXPECT_EQ(*FileIn(after, name), bytes) << name;

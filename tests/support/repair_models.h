@@ -5,6 +5,7 @@
 // should erase, or leaves any other byte changed shows up.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -94,6 +95,36 @@ inline Bytes RepairedNoteFile(Bytes notes, const Bytes& index, std::int64_t port
     }
   }
   return notes;
+}
+
+// The index entry of a client record (1158 bytes from at), in 16-bit
+// arithmetic that wraps: the sum of up to 15 bytes of the client code less 32
+// each (1 when that is 0) times 32, plus the name's first character, a to z
+// as capitals, less 64 (0 when below).
+inline std::int16_t ClientIndexEntry(const Bytes& file, std::size_t at) {
+  constexpr std::size_t kCode = 26, kName = 163;
+  std::uint16_t sum = 0;
+  const std::size_t length = std::min<std::size_t>(file[at + kCode], 15);
+  for (std::size_t i = 1; i <= length; ++i) sum = static_cast<std::uint16_t>(sum + file[at + kCode + i] - 32);
+  if (sum == 0) sum = 1;
+  int c = 0;
+  if (file[at + kName] != 0) {
+    int first = file[at + kName + 1];
+    if (first >= 'a' && first <= 'z') first -= 'a' - 'A';
+    c = std::max(0, first - 64);
+  }
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(sum * 32 + c));
+}
+
+// The client index that belongs to a client file: entry k from record k for
+// every record up to 8180, 0 for the rest.
+inline Bytes ClientIndexOf(const Bytes& file) {
+  constexpr std::size_t kSize = 1158;
+  Bytes index(16360, 0);
+  const std::size_t records = file.size() / kSize;
+  for (std::size_t k = 1; k < records && k <= 8180; ++k)
+    SetInt16(index, 2 * (k - 1), ClientIndexEntry(file, k * kSize));
+  return index;
 }
 
 }  // namespace korvex::test
