@@ -10,6 +10,7 @@
 // KORVEX_SIGNAL_SEED fixes the moments (each case prints its seed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "e2e/tmux_run.h"
 #include "shell/program.h"
+#include "support/client_list.h"
 #include "support/dir_snapshot.h"
 #include "support/entry_database_builder.h"
 #include "support/note_month_files.h"
@@ -35,9 +37,23 @@ struct Job {
   char mode;
   std::vector<std::string> keys;  // as tmux names them
   std::function<void(const TempDir&)> write;
-  std::vector<DataFile> files;
+  std::vector<DataFile> files;  // changed a record at a time
   std::vector<std::vector<std::string>> passes;
+  // Files replaced whole, files that may be left that were not there, and
+  // what they may hold (ClientFilesWhole).
+  std::vector<std::string> whole = {}, may_appear = {};
+  bool clients = false;
 };
+
+// 3999 clients in an order far from that of their names.
+ClientList ManyClients() {
+  ClientList list;
+  for (int k = 0; k < 3999; ++k) {
+    const int n = (k * 7919) % 3999;
+    list.Add("C" + std::to_string(k), std::string(1, static_cast<char>('A' + n % 26)) + "ROWN " + std::to_string(n));
+  }
+  return list;
+}
 
 const Job& JobOf(char mode) {
   static const Job s{"S",
@@ -59,7 +75,20 @@ const Job& JobOf(char mode) {
                      },
                      {NoteFileRecords("MAR91NOT.QDF")},
                      {{"MAR91NOT.QDF"}}};
-  return mode == 'S' ? s : n;
+  static const Job c{"C",
+                     'C',
+                     {},
+                     [](const TempDir& d) {
+                       static const ClientList list = ManyClients();
+                       d.Write(kClientFile, list.File());
+                       d.Write(kClientIndexFile, list.Index());
+                     },
+                     {},
+                     {},
+                     {std::string(kClientFile), std::string(kClientIndexFile)},
+                     {std::string(kTempFile)},
+                     true};
+  return mode == 'S' ? s : mode == 'N' ? n : c;
 }
 
 // A data directory of the job, with a settings file.
@@ -81,7 +110,10 @@ Finished Uninterrupted(const Job& job) {
   Finished f;
   Data d(job);
   TmuxRun run(d.dir.path(), {.args = std::string(1, job.mode)});
-  EXPECT_TRUE(run.WaitFor("Do you wish"));
+  EXPECT_TRUE(run.WaitStarted());
+  if (!job.keys.empty()) {
+    EXPECT_TRUE(run.WaitFor("Do you wish"));
+  }
   for (const std::string& key : job.keys) run.Keys(key);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run.WaitExit(60000), 0);
@@ -118,7 +150,10 @@ TEST_P(SignalsEndToEnd, AtRandomMomentsOfALargeRun) {
     Data d(job);
     const Snapshot before = SnapshotOf(d.dir);
     TmuxRun run(d.dir.path(), {.args = std::string(1, job.mode)});
-    ASSERT_TRUE(run.WaitFor("Do you wish"));
+    ASSERT_TRUE(run.WaitStarted());
+    if (!job.keys.empty()) {
+      ASSERT_TRUE(run.WaitFor("Do you wish"));
+    }
     for (const std::string& key : job.keys) run.Keys(key);
     std::this_thread::sleep_for(std::chrono::milliseconds(at));
     run.Signal(sig);
@@ -126,14 +161,23 @@ TEST_P(SignalsEndToEnd, AtRandomMomentsOfALargeRun) {
     std::printf("%s: signal %d %d ms into a run of %d ms: exit %d\n", job.name, sig, at, done.ms, rc);
     EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
     const Snapshot after = SnapshotOf(d.dir);
-    ASSERT_EQ(NamesOf(after), NamesOf(before));
+    std::vector<std::string> names = NamesOf(after);
+    std::erase_if(names, [&](const std::string& n) {
+      return FileIn(before, n) == nullptr &&
+             std::find(job.may_appear.begin(), job.may_appear.end(), n) != job.may_appear.end();
+    });
+    ASSERT_EQ(names, NamesOf(before));
     if (rc == 0) {
       // The run had ended before the signal came.
       EXPECT_EQ(after, done.files);
       continue;
     }
     EXPECT_EQ(rc, sig == SIGINT ? 255 : 128 + sig);
+    if (job.clients) {
+      EXPECT_EQ(ClientFilesWhole(d.dir, before, after, done.files), "");
+    }
     for (const auto& [name, bytes] : before) {
+      if (std::find(job.whole.begin(), job.whole.end(), name) != job.whole.end()) continue;
       const DataFile* data = FindDataFile(job.files, name);
       if (data == nullptr) {
         EXPECT_EQ(*FileIn(after, name), bytes) << name;
@@ -148,7 +192,8 @@ TEST_P(SignalsEndToEnd, AtRandomMomentsOfALargeRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, SignalsEndToEnd,
-                         ::testing::Combine(::testing::Values('S', 'N'), ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         ::testing::Combine(::testing::Values('S', 'N', 'C'),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
                          [](const auto& p) {
                            const int sig = std::get<1>(p.param);
                            return std::string(1, std::get<0>(p.param)) + (sig == SIGINT    ? "_SIGINT"
