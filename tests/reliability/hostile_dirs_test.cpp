@@ -342,7 +342,9 @@ std::vector<Row> Rows() {
        [](Tree& t) { RepairClients(t, "data/M--PRJCT.QDF"); },
        [](const Layout& l) {
          std::ofstream out(l.Data("M--PRJCT.QDF"), std::ios::binary | std::ios::app);
-         for (const Bytes& r : ClientList().Add("AAA", "Aardvark").Add("Z9", "zebra").records)
+         ClientList more;
+         more.Add("AAA", "Aardvark").Add("Z9", "zebra");
+         for (const Bytes& r : more.records)
            out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
        }},
       {"C: the client file shrinks to a torn record between two runs", 'C', [](const Layout&) {}, 0,

@@ -154,9 +154,13 @@ Snapshot Finished(const JobCase& job) {
   return SnapshotOf(d.dir);
 }
 
-TEST(Signals, AtEveryFileOperationOfEachJob) {
+class Signals : public ::testing::TestWithParam<std::tuple<char, int>> {};
+
+TEST_P(Signals, AtEveryFileOperationOfTheJob) {
   int signals = 0;
+  const int sig = std::get<1>(GetParam());
   for (const JobCase& job : Jobs()) {
+    if (job.mode != std::get<0>(GetParam())) continue;
     Snapshot before;
     {
       Data d(job);
@@ -166,62 +170,70 @@ TEST(Signals, AtEveryFileOperationOfEachJob) {
     for (const auto& file : job.files)
       ASSERT_NE(*FileIn(finished, file.name), *FileIn(before, file.name)) << "the fixture must need repair";
     for (const auto& name : job.whole) ASSERT_NE(*FileIn(finished, name), *FileIn(before, name)) << name;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-      for (int k = 1;; ++k) {
-        SCOPED_TRACE(std::string(job.name) + " signal " + std::to_string(sig) + " at operation " + std::to_string(k));
-        ASSERT_LT(k, 500) << "the run never ends";
-        Data d(job);
-        const PtyOutcome o = RunJob(job, d.dir, k, sig);
-        const Snapshot after = SnapshotOf(d.dir);
-        ASSERT_FALSE(o.timed_out) << o.output;
-        EXPECT_EQ(o.stty_after, o.stty_before);
-        if (o.report == "armed") {
-          // The run ended before its k-th operation: it is the whole run.
-          EXPECT_TRUE(o.exited && o.exit_code == 0);
-          EXPECT_EQ(after, finished);
-          break;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(std::string(job.name) + " signal " + std::to_string(sig) + " at operation " + std::to_string(k));
+      ASSERT_LT(k, 500) << "the run never ends";
+      Data d(job);
+      const PtyOutcome o = RunJob(job, d.dir, k, sig);
+      const Snapshot after = SnapshotOf(d.dir);
+      ASSERT_FALSE(o.timed_out) << o.output;
+      EXPECT_EQ(o.stty_after, o.stty_before);
+      if (o.report == "armed") {
+        // The run ended before its k-th operation: it is the whole run.
+        EXPECT_TRUE(o.exited && o.exit_code == 0);
+        EXPECT_EQ(after, finished);
+        break;
+      }
+      ++signals;
+      // A signal that ends the process leaves no report.
+      ASSERT_TRUE(o.report == "met" || (o.report.empty() && o.signal == sig))
+          << "exit " << o.exit_code << " signal " << o.signal << " report " << o.report;
+      if (sig == SIGINT) {
+        EXPECT_TRUE(o.exited);
+        EXPECT_EQ(o.exit_code, 255);
+      } else {
+        EXPECT_FALSE(o.exited);
+        EXPECT_EQ(o.signal, sig);
+      }
+      // Nothing is created or removed; files that are no data file keep
+      // their bytes; each record is old or the outcome of a write.
+      std::vector<std::string> names = NamesOf(after);
+      std::erase_if(names, [&](const std::string& n) {
+        return FileIn(before, n) == nullptr &&
+               std::find(job.may_appear.begin(), job.may_appear.end(), n) != job.may_appear.end();
+      });
+      ASSERT_EQ(names, NamesOf(before));
+      if (job.check) {
+        EXPECT_EQ(job.check(d.dir, before, after, finished), "");
+      }
+      for (const auto& [name, bytes] : before) {
+        if (std::find(job.whole.begin(), job.whole.end(), name) != job.whole.end()) continue;
+        const DataFile* data = FindDataFile(job.files, name);
+        if (data == nullptr) {
+          EXPECT_EQ(*FileIn(after, name), bytes) << name;
+          continue;
         }
-        ++signals;
-        // A signal that ends the process leaves no report.
-        ASSERT_TRUE(o.report == "met" || (o.report.empty() && o.signal == sig))
-            << "exit " << o.exit_code << " signal " << o.signal << " report " << o.report;
-        if (sig == SIGINT) {
-          EXPECT_TRUE(o.exited);
-          EXPECT_EQ(o.exit_code, 255);
-        } else {
-          EXPECT_FALSE(o.exited);
-          EXPECT_EQ(o.signal, sig);
-        }
-        // Nothing is created or removed; files that are no data file keep
-        // their bytes; each record is old or the outcome of a write.
-        std::vector<std::string> names = NamesOf(after);
-        std::erase_if(names, [&](const std::string& n) {
-          return FileIn(before, n) == nullptr &&
-                 std::find(job.may_appear.begin(), job.may_appear.end(), n) != job.may_appear.end();
-        });
-        ASSERT_EQ(names, NamesOf(before));
-        if (job.check) {
-          EXPECT_EQ(job.check(d.dir, before, after, finished), "");
-        }
-        for (const auto& [name, bytes] : before) {
-          if (std::find(job.whole.begin(), job.whole.end(), name) != job.whole.end()) continue;
-          const DataFile* data = FindDataFile(job.files, name);
-          if (data == nullptr) {
-            EXPECT_EQ(*FileIn(after, name), bytes) << name;
-            continue;
-          }
-          EXPECT_TRUE(RecordsOldOrNew(*data, bytes, *FileIn(after, name), *FileIn(finished, name))) << name;
-        }
-        // Ctrl+Break waits for the next console read or write: a pass it
-        // falls into runs to its end, and the passes after it do not start.
-        if (sig == SIGINT) {
-          EXPECT_EQ(PassesWholeInOrder(job.passes, before, after, finished), "");
-        }
+        EXPECT_TRUE(RecordsOldOrNew(*data, bytes, *FileIn(after, name), *FileIn(finished, name))) << name;
+      }
+      // Ctrl+Break waits for the next console read or write: a pass it
+      // falls into runs to its end, and the passes after it do not start.
+      if (sig == SIGINT) {
+        EXPECT_EQ(PassesWholeInOrder(job.passes, before, after, finished), "");
       }
     }
   }
   std::printf("%d signals\n", signals);
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Signals,
+                         ::testing::Combine(::testing::Values('S', 'N', 'C'),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         [](const auto& p) {
+                           const int sig = std::get<1>(p.param);
+                           return std::string(1, std::get<0>(p.param)) + (sig == SIGINT    ? "_SIGINT"
+                                                                          : sig == SIGTERM ? "_SIGTERM"
+                                                                                           : "_SIGHUP");
+                         });
 
 }  // namespace
 }  // namespace korvex::test
