@@ -1,10 +1,12 @@
-// Any AutoExecute file, loaded with F8 at the first question of mode N and
-// then typing every key of the run, over a small month of damaged notes. The
-// run ends normally, or as Ctrl+Break does when the macro leaves the job
-// waiting for a key; the month's notes are either as they were or exactly
-// what the pass makes of them; no file is changed apart from the note file,
-// and none is created but the report file TEXT.MX, which the macro may ask
-// for with Alt+F.
+// Any AutoExecute file, loaded with F8 at the first question of mode N, and
+// any keys typed after it (the input's second section, fuzz_files.h: a 0
+// byte and the next byte are a key without a character and its scan code),
+// over a small month of damaged notes. The run ends normally, or as
+// Ctrl+Break does when the keys run out while the job waits; the month's
+// notes are either as they were or exactly what the pass makes of them; no
+// file is changed apart from the note file, and none is created but the
+// report file TEXT.MX, which the keys may ask for with Alt+F. A DOS command
+// typed at Alt+D is refused: no fuzzed key starts a program.
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -42,9 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::SettingsFile{}.WriteTo(f.dir);
   const test::NoteMonthFiles month = Month();
   month.WriteTo(f.dir, "MAR91");
-  f.dir.Write(kMacroFile, test::Bytes(data, data + size));
+  const auto sections = fuzz::Sections(std::span(data, size));
+  f.dir.Write(kMacroFile, test::Bytes(sections[0].begin(), sections[0].end()));
   const fuzz::Snapshot before = fuzz::SnapshotOf(f.dir);
   f.keys.Press(kScanF8).Type(std::string(kMacroFile) + "\r");
+  if (sections.size() > 1) {
+    const auto keys = sections[1];
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == 0 && i + 1 < keys.size())
+        f.keys.Press(keys[++i]);
+      else
+        f.keys.Type(std::string(1, static_cast<char>(keys[i])));
+    }
+  }
   try {
     ProgramEntry(f.s, 'N');
   } catch (const RunTimeStop& e) {
