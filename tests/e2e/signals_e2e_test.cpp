@@ -25,6 +25,7 @@
 #include "support/client_list.h"
 #include "support/dir_snapshot.h"
 #include "support/entry_database_builder.h"
+#include "support/interrupted_run.h"
 #include "support/note_month_files.h"
 #include "support/record_states.h"
 #include "support/settings_file.h"
@@ -37,12 +38,6 @@ struct Job {
   char mode;
   std::vector<std::string> keys;  // as tmux names them
   std::function<void(const TempDir&)> write;
-  std::vector<DataFile> files;  // changed a record at a time
-  std::vector<std::vector<std::string>> passes;
-  // Files replaced whole, files that may be left that were not there, and
-  // what they may hold (ClientFilesWhole).
-  std::vector<std::string> whole = {}, may_appear = {};
-  bool clients = false;
 };
 
 // 3999 clients in an order far from that of their names.
@@ -56,38 +51,20 @@ ClientList ManyClients() {
 }
 
 const Job& JobOf(char mode) {
-  static const Job s{"S",
-                     'S',
-                     {"y", "y"},
-                     [](const TempDir& d) {
+  static const Job s{"S", 'S', {"y", "y"}, [](const TempDir& d) {
                        static const EntryDatabaseBuilder b = LargestEntryDatabase();
                        b.WriteTo(d, EntryDb::Log);
                        b.WriteTo(d, EntryDb::Schedule);
-                     },
-                     {EntryFileRecords("M--WORK.QDF"), EntryFileRecords("M--JOURN.QDF")},
-                     {{"M--WORK.QDF"}, {"M--JOURN.QDF"}}};
-  static const Job n{"N",
-                     'N',
-                     {"y", "y", "'MAR 91' Enter"},
-                     [](const TempDir& d) {
+                     }};
+  static const Job n{"N", 'N', {"y", "y", "'MAR 91' Enter"}, [](const TempDir& d) {
                        static const NoteMonthFiles m = NoteMonthFiles::FullMonth();
                        m.WriteTo(d, "MAR91");
-                     },
-                     {NoteFileRecords("MAR91NOT.QDF")},
-                     {{"MAR91NOT.QDF"}}};
-  static const Job c{"C",
-                     'C',
-                     {},
-                     [](const TempDir& d) {
+                     }};
+  static const Job c{"C", 'C', {}, [](const TempDir& d) {
                        static const ClientList list = ManyClients();
                        d.Write(kClientFile, list.File());
                        d.Write(kClientIndexFile, list.Index());
-                     },
-                     {},
-                     {},
-                     {std::string(kClientFile), std::string(kClientIndexFile)},
-                     {std::string(kTempFile)},
-                     true};
+                     }};
   return mode == 'S' ? s : mode == 'N' ? n : c;
 }
 
@@ -161,45 +138,17 @@ TEST_P(SignalsEndToEnd, AtRandomMomentsOfALargeRun) {
     std::printf("%s: signal %d %d ms into a run of %d ms: exit %d\n", job.name, sig, at, done.ms, rc);
     EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
     const Snapshot after = SnapshotOf(d.dir);
-    std::vector<std::string> names = NamesOf(after);
-    std::erase_if(names, [&](const std::string& n) {
-      return FileIn(before, n) == nullptr &&
-             std::find(job.may_appear.begin(), job.may_appear.end(), n) != job.may_appear.end();
-    });
-    ASSERT_EQ(names, NamesOf(before));
     if (rc == 0) {
       // The run had ended before the signal came.
       EXPECT_EQ(after, done.files);
       continue;
     }
     EXPECT_EQ(rc, sig == SIGINT ? 255 : 128 + sig);
-    if (job.clients) {
-      EXPECT_EQ(ClientFilesWhole(d.dir, before, after, done.files), "");
-    }
-    for (const auto& [name, bytes] : before) {
-      if (std::find(job.whole.begin(), job.whole.end(), name) != job.whole.end()) continue;
-      const DataFile* data = FindDataFile(job.files, name);
-      if (data == nullptr) {
-        EXPECT_EQ(*FileIn(after, name), bytes) << name;
-        continue;
-      }
-      EXPECT_TRUE(RecordsOldOrNew(*data, bytes, *FileIn(after, name), *FileIn(done.files, name))) << name;
-    }
-    if (sig == SIGINT) {
-      EXPECT_EQ(PassesWholeInOrder(job.passes, before, after, done.files), "");
-    }
+    EXPECT_EQ(InterruptedRunProblems(FilesOfJob(job.mode), d.dir, sig, before, after, done.files), "");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, SignalsEndToEnd,
-                         ::testing::Combine(::testing::Values('S', 'N', 'C'),
-                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
-                         [](const auto& p) {
-                           const int sig = std::get<1>(p.param);
-                           return std::string(1, std::get<0>(p.param)) + (sig == SIGINT    ? "_SIGINT"
-                                                                          : sig == SIGTERM ? "_SIGTERM"
-                                                                                           : "_SIGHUP");
-                         });
+INSTANTIATE_TEST_SUITE_P(Jobs, SignalsEndToEnd, JobsAndSignals(), JobAndSignalName);
 
 }  // namespace
 }  // namespace korvex::test

@@ -15,12 +15,8 @@
 #include <vector>
 
 #include "clients/client_record.h"
-#include "common/run_time_stop.h"
 #include "fuzz/fuzz_files.h"
-#include "fuzz/fuzz_session.h"
-#include "shell/program.h"
 #include "support/repair_models.h"
-#include "support/settings_file.h"
 
 using namespace korvex;
 
@@ -48,23 +44,16 @@ std::vector<fuzz::Bytes> Records(const fuzz::Bytes& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::FuzzSession f;
-  test::SettingsFile{}.WriteTo(f.dir);
-  fuzz::WriteFiles(f.dir, kFiles, data, size);
+  fuzz::FuzzJob f(kFiles, data, size);
+  const fuzz::Snapshot& before = f.before;
   const auto sections = fuzz::Sections(std::span(data, size));
   if (sections.size() > 3 && sections[3].size() >= 4) {
     const auto& b = sections[3];
     f.dos.SetFreeSpace(static_cast<std::uint64_t>(b[0] | (b[1] << 8) | (b[2] << 16)) | (std::uint64_t{b[3]} << 24));
   }
-  const fuzz::Snapshot before = fuzz::SnapshotOf(f.dir);
-  try {
-    ProgramEntry(f.s, 'C');
-  } catch (const RunTimeStop& e) {
-    std::fprintf(stderr, "Runtime error %d\n", e.code);
-    KORVEX_FUZZ_EXPECT(!"a run-time stop");
-  } catch (const ProgramEnd&) {
-    KORVEX_FUZZ_EXPECT(!"the job waited for a key");
-  }
+  const int stop = f.Run('C', "");
+  if (stop != 0) std::fprintf(stderr, "Runtime error %d\n", stop);
+  KORVEX_FUZZ_EXPECT(stop == 0);
   fuzz::Snapshot after = fuzz::SnapshotOf(f.dir);
 
   const fuzz::Bytes* old_file = fuzz::FileIn(before, kClientFile);

@@ -1,4 +1,5 @@
-// The data files of a job made from one fuzz input.
+// The data files of a job made from one fuzz input, and a session that runs
+// the job over them.
 //
 // The input is a row of sections, one per file in a fixed order, separated by
 // kSeparator. The first byte of a section says how its file is made:
@@ -25,7 +26,11 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/run_time_stop.h"
+#include "fuzz/fuzz_session.h"
+#include "shell/program.h"
 #include "support/dir_snapshot.h"
+#include "support/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace korvex::fuzz {
@@ -95,5 +100,30 @@ using test::FileIn;
 using test::SameApartFrom;
 using test::Snapshot;
 using test::SnapshotOf;
+
+// A session over a data directory with a single-user settings file and the
+// job's files from one input, and what the directory held before the run.
+struct FuzzJob : FuzzSession {
+  FuzzJob(std::span<const FileSpec> specs, const std::uint8_t* data, std::size_t size) {
+    test::SettingsFile{}.WriteTo(dir);
+    WriteFiles(dir, specs, data, size);
+    before = SnapshotOf(dir);
+  }
+  // The job of mode under the program entry, with answers typed: the error of
+  // its run-time stop, or 0. A job that waits for more keys is a finding.
+  int Run(char mode, std::string_view answers) {
+    keys.Type(answers);
+    try {
+      ProgramEntry(s, mode);
+    } catch (const RunTimeStop& e) {
+      return e.code;
+    } catch (const ProgramEnd&) {
+      KORVEX_FUZZ_EXPECT(!"the job waited for more keys than it was given");
+    }
+    return 0;
+  }
+
+  Snapshot before;
+};
 
 }  // namespace korvex::fuzz

@@ -9,12 +9,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "common/run_time_stop.h"
 #include "fuzz/fuzz_files.h"
-#include "fuzz/fuzz_session.h"
-#include "shell/program.h"
 #include "support/repair_models.h"
-#include "support/settings_file.h"
 
 using namespace korvex;
 
@@ -34,19 +30,11 @@ constexpr std::array<fuzz::FileSpec, 3> kFiles = {{
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::FuzzSession f;
-  test::SettingsFile{}.WriteTo(f.dir);
-  fuzz::WriteFiles(f.dir, kFiles, data, size);
-  const fuzz::Snapshot before = fuzz::SnapshotOf(f.dir);
-  f.keys.Type("yy\r");
-  try {
-    ProgramEntry(f.s, 'N');
-  } catch (const RunTimeStop& e) {
-    std::fprintf(stderr, "Runtime error %d\n", e.code);
-    KORVEX_FUZZ_EXPECT(!"a run-time stop");
-  } catch (const ProgramEnd&) {
-    KORVEX_FUZZ_EXPECT(!"the job waited for more keys than its three answers");
-  }
+  fuzz::FuzzJob f(kFiles, data, size);
+  const fuzz::Snapshot& before = f.before;
+  const int stop = f.Run('N', "yy\r");
+  if (stop != 0) std::fprintf(stderr, "Runtime error %d\n", stop);
+  KORVEX_FUZZ_EXPECT(stop == 0);
   const fuzz::Snapshot after = fuzz::SnapshotOf(f.dir);
   const std::string_view note_file[] = {kNoteFile};
   KORVEX_FUZZ_EXPECT(fuzz::SameApartFrom(before, after, note_file));

@@ -9,12 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "common/run_time_stop.h"
 #include "fuzz/fuzz_files.h"
-#include "fuzz/fuzz_session.h"
-#include "shell/program.h"
 #include "support/repair_models.h"
-#include "support/settings_file.h"
 
 using namespace korvex;
 
@@ -52,19 +48,9 @@ std::optional<fuzz::Bytes> Repaired(const fuzz::Snapshot& before, const Database
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::FuzzSession f;
-  test::SettingsFile{}.WriteTo(f.dir);
-  fuzz::WriteFiles(f.dir, kFiles, data, size);
-  const fuzz::Snapshot before = fuzz::SnapshotOf(f.dir);
-  f.keys.Type("yy");
-  int stop = 0;
-  try {
-    ProgramEntry(f.s, 'S');
-  } catch (const RunTimeStop& e) {
-    stop = e.code;
-  } catch (const ProgramEnd&) {
-    KORVEX_FUZZ_EXPECT(!"the job waited for more keys than its two answers");
-  }
+  fuzz::FuzzJob f(kFiles, data, size);
+  const fuzz::Snapshot& before = f.before;
+  const int stop = f.Run('S', "yy");
   KORVEX_FUZZ_EXPECT(stop == 0 || stop == dos::kDiskReadError || stop == dos::kFileNotOpen);
   const fuzz::Snapshot after = fuzz::SnapshotOf(f.dir);
   const std::string_view entry_files[] = {kLog.entry_file, kSchedule.entry_file};

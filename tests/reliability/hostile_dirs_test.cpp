@@ -109,14 +109,7 @@ EntryDatabaseBuilder Damaged() {
   b.Primary(4, 200).Remark(4, 3, 9);
   return b.InUse(1).InUse(2).InUse(3).InUse(4).RemarkRecords(2);
 }
-ClientList Clients() {
-  return ClientList()
-      .Add("C001", "Carter")
-      .Add("S001", "smith, john")
-      .Add("A002", "Adams")
-      .Add("X", "1st Bank")
-      .Add("B003", "Baker");
-}
+ClientList Clients() { return SmallClientList(); }
 NoteMonthFiles DamagedMonth() {
   NoteMonthFiles m(4, 3);
   m.Note(1, {1, 4, 3, -2}).Note(2, {2, 2}).Note(3, {0, 3, 5});

@@ -26,6 +26,7 @@
 #include "support/client_list.h"
 #include "support/dir_snapshot.h"
 #include "support/entry_database_builder.h"
+#include "support/interrupted_run.h"
 #include "support/note_month_files.h"
 #include "support/record_states.h"
 #include "support/repair_models.h"
@@ -54,67 +55,27 @@ NoteMonthFiles DamagedMonth() {
   return m;
 }
 
-// Whether the files the job replaces whole are as they may be after an
-// interrupted run: an empty text when they are, otherwise what is wrong.
-using WholeFilesCheck = std::function<std::string(const TempDir& dir, const Snapshot& before, const Snapshot& after,
-                                                  const Snapshot& finished)>;
-
 struct JobCase {
   const char* name;
   char mode;
   const char* keys;
   std::function<void(const TempDir&)> write;
-  std::vector<DataFile> files;  // changed a record at a time
-  // Groups of files that one pass repairs, in the order of the passes. A
-  // pass writes only directly to the screen, so Ctrl+Break lets it end.
-  std::vector<std::vector<std::string>> passes;
-  // Files replaced whole, and files that may be left that were not there.
-  std::vector<std::string> whole = {}, may_appear = {};
-  WholeFilesCheck check = nullptr;
 };
-
-// Clients whose names tie, begin one another and begin with a digit.
-ClientList Clients() {
-  return ClientList()
-      .Add("C001", "Carter")
-      .Add("S001", "smith, john")
-      .Add("A002", "Adams")
-      .Add("X", "1st Bank")
-      .Add("S002", "SMITH, JANE")
-      .Add("AB1", "Abbey")
-      .Add("B003", "Baker");
-}
 
 std::vector<JobCase> Jobs() {
   return {
-      {"S",
-       'S',
-       "yy",
+      {"S", 'S', "yy",
        [](const TempDir& d) {
          Damaged().WriteTo(d, EntryDb::Log);
          Damaged().WriteTo(d, EntryDb::Schedule);
-       },
-       {EntryFileRecords("M--WORK.QDF"), EntryFileRecords("M--JOURN.QDF")},
-       {{"M--WORK.QDF"}, {"M--JOURN.QDF"}}},
-      {"N",
-       'N',
-       "yy\r",
-       [](const TempDir& d) { DamagedMonth().WriteTo(d, "MAR91"); },
-       {NoteFileRecords("MAR91NOT.QDF")},
-       {{"MAR91NOT.QDF"}}},
-      {"C",
-       'C',
-       "",
+       }},
+      {"N", 'N', "yy\r", [](const TempDir& d) { DamagedMonth().WriteTo(d, "MAR91"); }},
+      {"C", 'C', "",
        [](const TempDir& d) {
-         const ClientList list = Clients();
+         const ClientList list = TiedClientList();
          d.Write(kClientFile, list.File());
          d.Write(kClientIndexFile, list.Index());
-       },
-       {},
-       {},
-       {std::string(kClientFile), std::string(kClientIndexFile)},
-       {std::string(kTempFile)},
-       ClientFilesWhole},
+       }},
   };
 }
 
@@ -167,9 +128,10 @@ TEST_P(Signals, AtEveryFileOperationOfTheJob) {
       before = SnapshotOf(d.dir);
     }
     const Snapshot finished = Finished(job);
-    for (const auto& file : job.files)
+    const JobFiles files = FilesOfJob(job.mode);
+    for (const auto& file : files.records)
       ASSERT_NE(*FileIn(finished, file.name), *FileIn(before, file.name)) << "the fixture must need repair";
-    for (const auto& name : job.whole) ASSERT_NE(*FileIn(finished, name), *FileIn(before, name)) << name;
+    for (const auto& name : files.whole) ASSERT_NE(*FileIn(finished, name), *FileIn(before, name)) << name;
     for (int k = 1;; ++k) {
       SCOPED_TRACE(std::string(job.name) + " signal " + std::to_string(sig) + " at operation " + std::to_string(k));
       ASSERT_LT(k, 500) << "the run never ends";
@@ -195,45 +157,13 @@ TEST_P(Signals, AtEveryFileOperationOfTheJob) {
         EXPECT_FALSE(o.exited);
         EXPECT_EQ(o.signal, sig);
       }
-      // Nothing is created or removed; files that are no data file keep
-      // their bytes; each record is old or the outcome of a write.
-      std::vector<std::string> names = NamesOf(after);
-      std::erase_if(names, [&](const std::string& n) {
-        return FileIn(before, n) == nullptr &&
-               std::find(job.may_appear.begin(), job.may_appear.end(), n) != job.may_appear.end();
-      });
-      ASSERT_EQ(names, NamesOf(before));
-      if (job.check) {
-        EXPECT_EQ(job.check(d.dir, before, after, finished), "");
-      }
-      for (const auto& [name, bytes] : before) {
-        if (std::find(job.whole.begin(), job.whole.end(), name) != job.whole.end()) continue;
-        const DataFile* data = FindDataFile(job.files, name);
-        if (data == nullptr) {
-          EXPECT_EQ(*FileIn(after, name), bytes) << name;
-          continue;
-        }
-        EXPECT_TRUE(RecordsOldOrNew(*data, bytes, *FileIn(after, name), *FileIn(finished, name))) << name;
-      }
-      // Ctrl+Break waits for the next console read or write: a pass it
-      // falls into runs to its end, and the passes after it do not start.
-      if (sig == SIGINT) {
-        EXPECT_EQ(PassesWholeInOrder(job.passes, before, after, finished), "");
-      }
+      EXPECT_EQ(InterruptedRunProblems(files, d.dir, sig, before, after, finished), "");
     }
   }
   std::printf("%d signals\n", signals);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, Signals,
-                         ::testing::Combine(::testing::Values('S', 'N', 'C'),
-                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
-                         [](const auto& p) {
-                           const int sig = std::get<1>(p.param);
-                           return std::string(1, std::get<0>(p.param)) + (sig == SIGINT    ? "_SIGINT"
-                                                                          : sig == SIGTERM ? "_SIGTERM"
-                                                                                           : "_SIGHUP");
-                         });
+INSTANTIATE_TEST_SUITE_P(Jobs, Signals, JobsAndSignals(), JobAndSignalName);
 
 }  // namespace
 }  // namespace korvex::test

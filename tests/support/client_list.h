@@ -83,6 +83,30 @@ struct ClientList {
   Bytes Index() const { return Index(Order()); }
 };
 
+// Five clients, none of them in name order.
+inline ClientList SmallClientList() {
+  return ClientList()
+      .Add("C001", "Carter")
+      .Add("S001", "smith, john")
+      .Add("A002", "Adams")
+      .Add("X", "1st Bank")
+      .Add("B003", "Baker");
+}
+
+// Names that tie, that begin one another and that begin with a digit, so
+// that every rule of the order takes part.
+inline ClientList TiedClientList() {
+  return ClientList()
+      .Add("C001", "Carter")
+      .Add("S001", "smith, john")
+      .Add("A002", "Adams")
+      .Add("X", "1st Bank")
+      .Add("S002", "SMITH, JANE")
+      .Add("AB1", "Abbey")
+      .Add("B003", "Baker")
+      .Add("AB2", "Ab");
+}
+
 // The records of a client file, header first; a torn tail is left out.
 inline std::vector<Bytes> RecordsOfFile(const Bytes& file) {
   std::vector<Bytes> out;
