@@ -38,12 +38,15 @@ install: all
 package: all
 	cd $(BUILD) && cpack -G DEB
 
-# Runs every fuzz target for FUZZ_SECONDS on its corpus in tests/fuzz/corpus
-# and adds the new inputs it finds there.
+# Runs every fuzz target (or those FUZZ_TARGETS names) for FUZZ_SECONDS on
+# its corpus in tests/fuzz/corpus and adds the new inputs it finds there;
+# FUZZ_FORK=N runs each target in N processes.
+FUZZ_TARGETS ?=
+export FUZZ_FORK
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS)
-	tests/fuzz/run-fuzzers $(FUZZ) $(FUZZ_SECONDS)
+	tests/fuzz/run-fuzzers $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ)

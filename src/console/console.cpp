@@ -12,7 +12,9 @@ constexpr int kBreakExitCode = 255;
 }  // namespace
 
 void Console::BeforeIo(bool waiting) {
-  // Polling costs a system call, so output polls at the frame rate only.
+  // A Ctrl+Break that a signal noted counts at once; polling costs a system
+  // call, so output polls for keys at the frame rate only.
+  keys_.Notice();
   const auto now = Clock::now();
   if (waiting || now - last_polled_ >= kFrame) {
     keys_.Poll();

@@ -24,6 +24,9 @@ class Keyboard {
   virtual void Wait() = 0;
   // Lets ms milliseconds pass.
   virtual void Sleep(int ms) = 0;
+  // Takes in what has arrived without a system call, such as a Ctrl+Break
+  // that a signal noted; the console asks before every read and write.
+  virtual void Notice() {}
 
   bool HasKey() const { return count_ > 0; }
   // Keys the queue can still take.

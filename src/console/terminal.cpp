@@ -132,6 +132,7 @@ void SleepMs(int ms) {
 class ProcessKeyboard : public Keyboard {
  public:
   void Sleep(int ms) override { SleepMs(ms); }
+  void Notice() override { TakeSignals(); }
 
  protected:
   void TakeSignals() {

@@ -78,7 +78,10 @@ std::string Join(const std::string& dir, std::string_view name) {
 }
 
 // The entry of dir whose name equals name, exactly or once both are
-// upper-cased; empty when there is none.
+// upper-cased; empty when there is none. When several entries differ from
+// name only in case, the one spelled exactly as name wins, and otherwise the
+// first in byte order (capitals come before small letters), so that the
+// choice never depends on the order in which the directory lists them.
 std::string FindEntry(const std::string& dir, std::string_view name) {
   struct stat st {};
   const std::string exact = Join(dir, name);
@@ -89,13 +92,25 @@ std::string FindEntry(const std::string& dir, std::string_view name) {
   if (d == nullptr) return {};
   std::string found;
   while (dirent* e = readdir(d)) {
-    if (UpperName(e->d_name) == wanted) {
-      found = e->d_name;
-      break;
-    }
+    const std::string_view entry = e->d_name;
+    if ((found.empty() || entry < found) && UpperName(entry) == wanted) found = entry;
   }
   closedir(d);
   return found;
+}
+
+// Only a regular file is a file to the program: a directory, a FIFO, a
+// socket or a device under a file's name is refused with access denied.
+// Files are opened without waiting (a FIFO would wait for a writer) and then
+// read and written with waiting as usual. fd is closed when it is refused.
+IoResult AcceptRegular(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return kOk;
 }
 
 // The last part of a DOS name: after the drive and any directories.
@@ -109,6 +124,14 @@ std::string_view LastPart(std::string_view name) {
 std::string EntryIn(const std::string& dir, std::string_view leaf) {
   const std::string entry = FindEntry(dir, leaf);
   return Join(dir, entry.empty() ? UpperName(leaf) : entry);
+}
+
+// A name that is a symbolic link to nothing is a missing file, and creating
+// it would create whatever the link names, wherever that is: refused.
+IoResult RefuseDanglingLink(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return kPathNotFound;
+  return kOk;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -238,7 +261,7 @@ void Dos::NoteFailure(const char* operation, std::string_view name, IoResult err
 }
 
 bool Dos::Faulted(IoResult& error) {
-  if (crash_countdown_ > 0 && --crash_countdown_ == 0) raise(SIGKILL);
+  if (signal_countdown_ > 0 && --signal_countdown_ == 0) raise(signal_);
   if (fault_countdown_ > 0 && --fault_countdown_ == 0) {
     error = fault_error_;
     return true;
@@ -257,13 +280,10 @@ IoResult Dos::OpenExisting(std::string_view name, bool writable, int& handle) {
 }
 
 IoResult Dos::OpenHost(const std::string& path, bool writable, int& handle) {
-  const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // Without waiting, so that a FIFO under a data file's name cannot hang the run.
+  const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return FromErrno(errno);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return kAccessDenied;
-  }
+  if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
   handle = fd;
   return kOk;
 }
@@ -274,8 +294,10 @@ IoResult Dos::Create(std::string_view name, int& handle) {
   if (Faulted(e)) return e;
   const Resolved r = Resolve(name);
   if (r.error != kOk) return r.error;
-  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (const IoResult refused = RefuseDanglingLink(r.path); refused != kOk) return refused;
+  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return FromErrno(errno);
+  if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
   handle = fd;
   return kOk;
 }
@@ -314,6 +336,8 @@ IoResult Dos::WriteAt(int handle, std::int64_t offset, std::span<const std::uint
   IoResult e = kOk;
   if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
+  if (full_countdown_ > 0 && --full_countdown_ == 0) disk_full_ = true;
+  if (disk_full_) return kOk;  // nothing more fits
   while (put < data.size()) {
     const ssize_t n = pwrite(handle, data.data() + put, data.size() - put, static_cast<off_t>(offset + put));
     if (n < 0 && errno == EINTR) continue;
@@ -350,6 +374,14 @@ IoResult Dos::Flush(int handle) {
   if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
   if (fsync(handle) != 0) return FromErrno(errno);
+  return kOk;
+}
+
+IoResult Dos::Truncate(int handle, std::int64_t bytes) {
+  IoResult e = kOk;
+  if (Faulted(e)) return e;
+  if (handle < 0) return kInvalidHandle;
+  if (ftruncate(handle, static_cast<off_t>(bytes)) != 0) return FromErrno(errno);
   return kOk;
 }
 
@@ -408,8 +440,10 @@ IoResult Dos::CreateBeside(std::string_view file, std::string_view temp, int& ha
   if (Faulted(e)) return e;
   const Replacement where = ReplacementOf(file, temp);
   if (where.error != kOk) return where.error;
-  const int fd = open(where.temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (const IoResult refused = RefuseDanglingLink(where.temp); refused != kOk) return refused;
+  const int fd = open(where.temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return FromErrno(errno);
+  if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
   handle = fd;
   return kOk;
 }

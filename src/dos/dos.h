@@ -3,11 +3,12 @@
 // and rename, the replacement of a file in one step, the command interpreter
 // and the print spooler. Drive letters map to directories; names are found
 // case-insensitively as DOS would, and new files get upper-case names.
-// Today's date, the free space, an injected I/O fault and a crash at a chosen
-// file operation are seams for tests.
+// Today's date, the free space, an injected I/O fault and a signal raised at
+// a chosen file operation (a crash among them) are seams for tests.
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -123,6 +124,8 @@ class Dos {
   IoResult Close(int handle);
   // Makes what was written through handle durable (fsync).
   IoResult Flush(int handle);
+  // Cuts or extends the file of handle to bytes.
+  IoResult Truncate(int handle, std::int64_t bytes);
   IoResult Delete(std::string_view name);
   IoResult Rename(std::string_view from, std::string_view to);
 
@@ -199,8 +202,6 @@ class Dos {
   // Inside the fault seam like every file operation.
   IoResult OpenPath(const std::string& path, bool writable, int& handle);
   IoResult CreateNewPath(const std::string& path, int& handle);  // 80 when it exists
-  // Cuts the file open on handle to bytes.
-  IoResult Truncate(int handle, std::int64_t bytes);
   // Whether path names a file (links followed), and its size; 0 also when
   // it does not exist.
   IoResult StatPath(const std::string& path, bool& exists, std::int64_t& bytes);
@@ -264,10 +265,29 @@ class Dos {
   // True while an injected fault has not been met yet: a run that ends with
   // it still armed made fewer than k file operations.
   bool FaultArmed() const { return fault_countdown_ > 0; }
+  // The k-th file operation from now (1 is the next) first raises signal
+  // sig in this process, as if it arrived just then; the operation follows
+  // when the signal's handler returns. Tests run the program in a child
+  // process for the signals that end it.
+  void SignalAt(int k, int sig) {
+    signal_countdown_ = k;
+    signal_ = sig;
+  }
+  // True while that signal has not been raised yet.
+  bool SignalArmed() const { return signal_countdown_ > 0; }
+  // The disk fills at the k-th write from now (1 is the next): that write and
+  // every one after it write nothing and report no error, as writes to a full
+  // disk do (ENOSPC).
+  void FillDiskAt(int k) {
+    full_countdown_ = k;
+    disk_full_ = false;
+  }
+  // True while the disk has not filled yet.
+  bool DiskFillArmed() const { return full_countdown_ > 0; }
   // The k-th file operation from now (1 is the next) is not made: the process
   // is killed (SIGKILL) just before it, as a crash or a power cut would end
   // it. Tests run the program in a child process for this.
-  void CrashAt(int k) { crash_countdown_ = k; }
+  void CrashAt(int k) { SignalAt(k, SIGKILL); }
 
  private:
   bool Faulted(IoResult& error);
@@ -289,6 +309,10 @@ class Dos {
   std::optional<std::uint64_t> free_space_;
   int fault_countdown_ = 0;
   IoResult fault_error_ = kOk;
+  int signal_countdown_ = 0;
+  int signal_ = 0;
+  int full_countdown_ = 0;
+  bool disk_full_ = false;
   std::string printer_command_ = "lp";
   bool programs_allowed_ = true;
   FileChanges* changes_ = nullptr;
@@ -298,7 +322,6 @@ class Dos {
   int held_handle_ = -1;
   std::string held_name_;
   bool data_changed_ = false;
-  int crash_countdown_ = 0;
 };
 
 // For a signal handler that ends the run: deletes the lock file held by the

@@ -44,13 +44,6 @@ IoResult Dos::CreateNewPath(const std::string& path, int& handle) {
   return kOk;
 }
 
-IoResult Dos::Truncate(int handle, std::int64_t bytes) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
-  if (ftruncate(handle, static_cast<off_t>(bytes)) != 0) return FromErrno(errno);
-  return kOk;
-}
-
 IoResult Dos::StatPath(const std::string& path, bool& exists, std::int64_t& bytes) {
   exists = false;
   bytes = 0;

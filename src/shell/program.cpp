@@ -65,6 +65,10 @@ void ProgramEntry(SessionState& s, char mode_letter) {
     throw;
   }
   s.shell.Tables.reset();
+  // The settings file is given back with the tables, before the last screen
+  // is written, so that the run's last file operation comes before its last
+  // console output.
+  s.settings.File.Close();
   s.con.MoveCursor(1, 1);
   NormalColours(s);
   s.con.ClearWindow();

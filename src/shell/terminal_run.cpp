@@ -44,6 +44,9 @@ int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<
   const int code = RunToItsEnd(s, body, how);
   if (end != nullptr) *end = how;
   const std::string refused = EndReportOutput(s);
+  // After a stop the settings file is still open; it is closed while the
+  // signals are still the program's own.
+  s.settings.File.Close();
   platform->Finish();
   if (!how.stop_line.empty()) std::fprintf(stderr, "%s\n", how.stop_line.c_str());
   if (!refused.empty()) std::fprintf(stderr, "korvex: a print job was not printed: %s\n", refused.c_str());

@@ -26,19 +26,7 @@ using test::kClientIndexFile;
 using test::kTempFile;
 using Files = std::map<std::string, Bytes>;
 
-// Names that tie, that begin one another and that begin with a digit, so
-// that every rule of the order takes part.
-ClientList Fixture() {
-  return ClientList()
-      .Add("C001", "Carter")
-      .Add("S001", "smith, john")
-      .Add("A002", "Adams")
-      .Add("X", "1st Bank")
-      .Add("S002", "SMITH, JANE")
-      .Add("AB1", "Abbey")
-      .Add("B003", "Baker")
-      .Add("AB2", "Ab");
-}
+ClientList Fixture() { return test::TiedClientList(); }
 
 // A folder with the list and its old index, as the suite leaves them.
 struct Folder : ClientFolder {

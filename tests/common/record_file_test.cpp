@@ -1,6 +1,8 @@
 #include "common/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/run_time_stop.h"
 #include "support/temp_dir.h"
@@ -109,12 +111,30 @@ TEST_F(RecordFileTest, EraseAndRename) {
   EXPECT_EQ(f.Erase(), dos::kFileNotFound);
 }
 
+// /dev/full fails every write with ENOSPC: a full disk writes fewer bytes
+// without an error, as DOS does, which a record file reports as error 101.
+// A device is no data file to the program (it opens regular files only), so
+// the handle is opened here.
 TEST_F(RecordFileTest, AFullDiskIsAWriteError) {
+  const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::size_t put = 1;
+  EXPECT_EQ(dos.WriteAt(fd, 0, Bytes(8, 1), put), dos::kOk);
+  EXPECT_EQ(put, 0u);
+  close(fd);
   dos.MapDrive('X', "/dev");
   RecordFile f(dos);
   f.Bind("X:FULL");
+  EXPECT_EQ(f.Create(8), dos::kAccessDenied);
+  // The same on a data file, through the seam of a disk that fills.
+  f.Bind("C:FULL.QDF");
   ASSERT_EQ(f.Create(8), dos::kOk);
-  EXPECT_EQ(f.Write(Bytes(8, 1)), dos::kDiskWriteError);
+  ASSERT_EQ(f.Write(Bytes(8, 1)), dos::kOk);
+  dos.FillDiskAt(1);
+  EXPECT_EQ(f.Write(Bytes(8, 2)), dos::kDiskWriteError);
+  EXPECT_EQ(f.Write(Bytes(8, 3)), dos::kDiskWriteError);
+  f.Close();
+  EXPECT_EQ(dir.Read("FULL.QDF"), Bytes(8, 1));
 }
 
 TEST_F(RecordFileTest, AnInjectedFaultFailsThatOperationOnly) {

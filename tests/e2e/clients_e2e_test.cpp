@@ -13,14 +13,7 @@
 namespace korvex::test {
 namespace {
 
-ClientList SmallList() {
-  return ClientList()
-      .Add("C001", "Carter")
-      .Add("S001", "smith, john")
-      .Add("A002", "Adams")
-      .Add("X", "1st Bank")
-      .Add("B003", "Baker");
-}
+ClientList SmallList() { return SmallClientList(); }
 const std::vector<std::size_t> kSorted = {3, 2, 4, 0, 1};
 
 TEST(EndToEnd, ModeCSortsASmallClientListAndEndsWithZero) {

@@ -79,6 +79,14 @@ void TmuxRun::Signal(int sig) {
   if (!pid.empty()) kill(std::stoi(pid), sig);
 }
 
+bool TmuxRun::WaitStarted(int timeout_ms) {
+  for (int waited = 0; waited <= timeout_ms; waited += 2) {
+    if (!ReadAll(work_.path() + "/pid").empty()) return true;
+    Sleep(2);
+  }
+  return false;
+}
+
 TmuxRun::~TmuxRun() { Tmux("kill-server"); }
 
 std::string TmuxRun::Tmux(const std::string& command) {

@@ -32,6 +32,8 @@ class TmuxRun {
   void Keys(const std::string& keys);
   // Sends a signal to the program.
   void Signal(int sig);
+  // Waits until the program has started; false after timeout_ms.
+  bool WaitStarted(int timeout_ms = 5000);
   // Waits until text is on the screen; false after timeout_ms.
   bool WaitFor(const std::string& text, int timeout_ms = 5000);
   // Waits for the program to end; its exit code (128 + N after signal N), or

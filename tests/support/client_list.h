@@ -4,6 +4,7 @@
 // client-list job, with a screen that keeps every frame and cued keys.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,11 +13,15 @@
 
 #include "clients/client_record.h"
 #include "common/bytes.h"
+#include "common/run_time_stop.h"
 #include "common/session_state.h"
 #include "console/console.h"
 #include "dos/dos.h"
+#include "shell/program.h"
 #include "support/cued_keyboard.h"
+#include "support/dir_snapshot.h"
 #include "support/recording_display.h"
+#include "support/repair_models.h"
 #include "support/settings_file.h"
 #include "support/temp_dir.h"
 
@@ -78,6 +83,30 @@ struct ClientList {
   Bytes Index() const { return Index(Order()); }
 };
 
+// Five clients, none of them in name order.
+inline ClientList SmallClientList() {
+  return ClientList()
+      .Add("C001", "Carter")
+      .Add("S001", "smith, john")
+      .Add("A002", "Adams")
+      .Add("X", "1st Bank")
+      .Add("B003", "Baker");
+}
+
+// Names that tie, that begin one another and that begin with a digit, so
+// that every rule of the order takes part.
+inline ClientList TiedClientList() {
+  return ClientList()
+      .Add("C001", "Carter")
+      .Add("S001", "smith, john")
+      .Add("A002", "Adams")
+      .Add("X", "1st Bank")
+      .Add("S002", "SMITH, JANE")
+      .Add("AB1", "Abbey")
+      .Add("B003", "Baker")
+      .Add("AB2", "Ab");
+}
+
 // The records of a client file, header first; a torn tail is left out.
 inline std::vector<Bytes> RecordsOfFile(const Bytes& file) {
   std::vector<Bytes> out;
@@ -137,5 +166,43 @@ struct ClientFolder {
   }
   ClientFolder() { SettingsFile{}.WriteTo(dir); }
 };
+
+// Whether dir holds what an interrupted run of mode C may leave (after,
+// beside what the directory held before and what an uninterrupted run left):
+// every client record under the client file's name, in the old order or the
+// new; the index the old one, that of the file in either order, or empty
+// (the index pass creates it anew before it writes it, and the next run
+// rebuilds it from the records); a
+// temporary file left behind of whole records of the client file only. The
+// next run in dir must then finish the job. An empty text when all that
+// holds, otherwise what does not.
+inline std::string ClientFilesWhole(const TempDir& dir, const Snapshot& before, const Snapshot& after,
+                                    const Snapshot& finished) {
+  const std::string file(kClientFile), index(kClientIndexFile), temp(kTempFile);
+  const Bytes& old_file = *FileIn(before, file);
+  const Bytes& new_file = *FileIn(finished, file);
+  const Bytes* now = FileIn(after, file);
+  if (now == nullptr) return "the client file is gone";
+  if (*now != old_file && *now != new_file) return "the client file is neither in the old order nor the new";
+  const Bytes* now_index = FileIn(after, index);
+  if (now_index == nullptr) return "the client index is gone";
+  if (!now_index->empty() && *now_index != *FileIn(before, index) && *now_index != ClientIndexOf(old_file) &&
+      *now_index != ClientIndexOf(new_file))
+    return "the client index is none of the old, the rebuilt and the new";
+  if (const Bytes* copy = FileIn(after, temp)) {
+    const std::vector<Bytes> records = RecordsOfFile(old_file);
+    if (copy->size() % kClientRecordSize != 0) return "the temporary file holds a torn record";
+    for (const Bytes& r : RecordsOfFile(*copy))
+      if (std::find(records.begin(), records.end(), r) == records.end()) return "the temporary file holds a stranger";
+  }
+  ClientSession again(dir.path());
+  try {
+    ProgramEntry(again.s, 'C');
+  } catch (const RunTimeStop& stop) {
+    return "the next run stopped with " + std::to_string(stop.code);
+  }
+  if (SnapshotOf(dir) != finished) return "the next run did not finish the job";
+  return {};
+}
 
 }  // namespace korvex::test

@@ -164,6 +164,37 @@ class EntryDatabaseBuilder {
   std::array<bool, 4> present_{true, true, true, true};
 };
 
+// Both databases as large as the format allows: 8180 entries in groups of
+// five, a primary event and its four reminders, every link slot used. Good
+// links mixed with links past the file, negative back-links, links the other
+// side does not return, and remark links beyond the 15000 remarks.
+inline EntryDatabaseBuilder LargestEntryDatabase() {
+  const auto link = [](int record) { return static_cast<std::int16_t>(record + 1); };
+  EntryDatabaseBuilder b(kEntrySlots + 1);
+  b.RemarkRecords(15000);
+  for (int p = 1; p <= kEntrySlots; p += 5) {
+    const int group = (p - 1) / 5;
+    // The primary's own primary link: an earlier primary that does not list
+    // it, or in every seventh group a record past the file.
+    b.Primary(p, group % 7 == 0 ? std::int16_t{9000} : link(p > 5 ? p - 5 : 0));
+    for (int j = 1; j <= 4; ++j) {
+      const int r = p + j;
+      b.Reminder(p, j, link(r));
+      // Every third group's first reminder links back negatively.
+      b.Primary(r, group % 3 == 0 && j == 1 ? static_cast<std::int16_t>(-link(p)) : link(p));
+      // A reminder's own reminder slots name its siblings, which never
+      // return the link; in every eleventh group they lie past the file.
+      for (int k = 1; k <= 4; ++k) b.Reminder(r, k, group % 11 == 0 ? std::int16_t{-9100} : link(p + (j + k) % 5));
+    }
+  }
+  for (int r = 1; r <= kEntrySlots; ++r) {
+    b.InUse(r);
+    for (int k = 1; k <= kRemarkSlots; ++k)
+      b.Remark(r, k, static_cast<std::int16_t>((r * kRemarkSlots + k) * 7919 % 20000 + 1));
+  }
+  return b;
+}
+
 inline std::optional<Bytes> ReadIfThere(const TempDir& dir, std::string_view name) {
   if (!dir.Exists(name)) return std::nullopt;
   return dir.Read(name);
