@@ -58,7 +58,7 @@ inline std::vector<std::span<const std::uint8_t>> Sections(std::span<const std::
 }
 
 // The file one section describes; false for a missing file.
-inline bool FileOf(std::span<const std::uint8_t> section, const FileSpec& spec, Bytes& file) {
+inline bool FileOf(std::span<const std::uint8_t> section, const FileSpec& kind, Bytes& file) {
   file.clear();
   if (section.empty()) return false;
   const int mode = section[0] % 4;
@@ -71,8 +71,8 @@ inline bool FileOf(std::span<const std::uint8_t> section, const FileSpec& spec, 
   std::size_t n = 0;
   if (rest.size() >= 2) n = static_cast<std::size_t>(rest[0] | (rest[1] << 8));
   rest = rest.subspan(std::min<std::size_t>(2, rest.size()));
-  n = n < 0x8000 ? n % 64 : (n - 0x8000) % (spec.most_records + 1);
-  file.assign(n * spec.record_size, 0);
+  n = n < 0x8000 ? n % 64 : (n - 0x8000) % (kind.most_records + 1);
+  file.assign(n * kind.record_size, 0);
   if (mode == 2) {
     if (!rest.empty())
       for (std::size_t i = 0; i < file.size(); ++i) file[i] = rest[i % rest.size()];
