@@ -104,7 +104,10 @@ void InstallSignals() {
 }
 
 void ResetSignals() {
-  for (int sig : {SIGINT, SIGWINCH, SIGTSTP}) signal(sig, SIG_DFL);
+  for (int sig : {SIGWINCH, SIGTSTP}) signal(sig, SIG_DFL);
+  // The run is over and its exit code decided: a Ctrl+C that arrives now,
+  // between the restored terminal and the exit, changes nothing.
+  signal(SIGINT, SIG_IGN);
   for (int sig : kFatalSignals) signal(sig, SIG_DFL);
   g_on_termination = nullptr;
 }
