@@ -476,7 +476,7 @@ std::string FileChanges::FieldName(const Change& c) {
   if (c.field < 0 || c.layout == nullptr)
     return "bytes " + std::to_string(c.offset) + "-" + std::to_string(c.offset + c.width - 1);
   std::string name(c.layout->fields[static_cast<std::size_t>(c.field)].name);
-  if (c.element > 0) name += "[" + std::to_string(c.element) + "]";
+  if (c.element > 0) name.append("[").append(std::to_string(c.element)).append("]");
   return name;
 }
 

@@ -75,7 +75,7 @@ std::string RecordValue(const dos::RecordLayout* layout, std::span<const std::ui
       const std::size_t at = f.offset + static_cast<std::size_t>(e - 1) * f.width;
       if (at + f.width > bytes.size()) break;
       std::string name(f.name);
-      if (f.count > 1) name += "[" + std::to_string(e) + "]";
+      if (f.count > 1) name.append("[").append(std::to_string(e)).append("]");
       out += first ? "\n" : ",\n";
       out += indent + "  " + JsonText(name) + ": " + Value(f.kind, bytes.subspan(at, f.width));
       first = false;

@@ -55,7 +55,7 @@ std::string ProblemLine(const Problem& p) { return "  " + p.Kind + ": " + p.File
 
 std::string LinkLine(const std::string& database, const LinkFinding& f) {
   std::string t = database + (f.Slot == "portion" ? " note " : " entry ") + std::to_string(f.Entry) + " " + f.Slot;
-  if (f.SlotNumber != 0) t += " " + std::to_string(f.SlotNumber);
+  if (f.SlotNumber != 0) t.append(" ").append(std::to_string(f.SlotNumber));
   return t + " = " + std::to_string(f.Value) + ": " + f.RuleName;
 }
 
