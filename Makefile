@@ -7,26 +7,44 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: all test demo bench clean install package fuzz
 
+# Every configuration names each switch, since the CMake cache keeps the last
+# value given: a `make package` after a `make test` in the same folder would
+# otherwise build the tests again. Warnings are errors in these builds.
+CONFIGURE = cmake -S . -DKORVEX_WERROR=ON
+RELEASE   = $(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The three programs, without the tests.
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(RELEASE) -DBUILD_TESTING=OFF -DKORVEX_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: all
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKORVEX_SANITIZE=ON
+# The benchmarks are built too (when Google Benchmark is there), so that they
+# keep building.
+test:
+	$(RELEASE) -DBUILD_TESTING=ON -DKORVEX_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE) -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKORVEX_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(ASAN) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	ctest --test-dir $(ASAN) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Sample data with damage in $(BUILD)/demo, what is broken, the repair of
 # mode S in the terminal and what is broken afterwards. Without a terminal on
-# standard input the demo answers the questions itself.
-demo: all
-	tools/demo $(BUILD)
+# standard input the demo answers the questions itself. The build's own
+# output goes to $(BUILD)/build.log and is shown only when the build fails.
+demo:
+	@mkdir -p $(BUILD)
+	@echo "Building korvex, korvex-inspect and korvex-sample in $(BUILD) (output in $(BUILD)/build.log) ..."
+	@$(MAKE) --no-print-directory all >$(BUILD)/build.log 2>&1 || \
+	  { tail -n 40 $(BUILD)/build.log; echo "make demo: the build failed, see $(BUILD)/build.log" >&2; exit 1; }
+	@tools/demo $(BUILD)
 
 # The benchmarks of bench/ on an optimised build; BENCH_ARGS go to Google
 # Benchmark (for example BENCH_ARGS=--benchmark_filter=S/typical).
 BENCH_ARGS ?=
-bench: all
+bench:
+	$(RELEASE) -DBUILD_TESTING=OFF -DKORVEX_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	@test -x $(BUILD)/korvex_bench || { echo "make bench needs Google Benchmark: apt-get install libbenchmark-dev" >&2; exit 1; }
 	$(BUILD)/korvex_bench $(BENCH_ARGS)
 
@@ -44,7 +62,7 @@ package: all
 FUZZ_TARGETS ?=
 export FUZZ_FORK
 fuzz:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_FUZZ=ON
+	CC=clang CXX=clang++ $(CONFIGURE) -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS)
 	tests/fuzz/run-fuzzers $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
