@@ -264,7 +264,9 @@ class Demo(unittest.TestCase):
         out = r.stdout.decode()
         self.assertEqual(r.returncode, 0, out + r.stderr.decode())
         self.assertIn("the answers are y and y", out)
-        self.assertEqual(out.count("Database       Files"), 2)
+        # The first table, again above the one after the repair.
+        self.assertEqual(out.count("Database       Files"), 3)
+        self.assertEqual(out.count("50 things are broken"), 2)
         self.assertIn("50 things are broken", out)
         self.assertIn("16 things are broken: 14 links", out)
 
@@ -293,7 +295,10 @@ class Demo(unittest.TestCase):
             subprocess.run(["tmux", "send-keys", "-t", session, "y"], check=True)
             wait_for("ARE YOU SURE you wish to proceed?")
             subprocess.run(["tmux", "send-keys", "-t", session, "Y"], check=True)
-            self.assertIn("16 things are broken: 14 links", wait_for("a second run of korvex S erases"))
+            end = wait_for("a second run of korvex S erases")
+            # Once the job has cleared the screen, before and after are on it together.
+            self.assertIn("50 things are broken", end)
+            self.assertIn("16 things are broken: 14 links", end)
             for _ in range(200):
                 if os.path.exists(done) and open(done).read().strip():
                     break
