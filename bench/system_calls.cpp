@@ -12,8 +12,10 @@
 
 extern "C" {
 int __real_open(const char* path, int flags, ...);
+int __real___open_2(const char* path, int flags);
 int __real_close(int fd);
 ssize_t __real_pread(int fd, void* buf, size_t n, off_t offset);
+ssize_t __real___pread_chk(int fd, void* buf, size_t n, off_t offset, size_t room);
 ssize_t __real_pwrite(int fd, const void* buf, size_t n, off_t offset);
 int __real_fstat(int fd, struct stat* st);
 int __real_fsync(int fd);
@@ -113,6 +115,13 @@ using korvex::bench::TracedCall;
 
 extern "C" {
 
+static int KeepOpen(int fd, const char* path, int flags) {
+  ++calls.open;
+  // Created files are opened again without truncation: the replay's files
+  // already exist.
+  Keep(TracedCall::kOpen, fd, 0, 0, flags & ~(O_CREAT | O_EXCL | O_TRUNC), path);
+  return fd;
+}
 int __wrap_open(const char* path, int flags, ...) {
   mode_t mode = 0;
   if ((flags & O_CREAT) != 0) {
@@ -121,13 +130,12 @@ int __wrap_open(const char* path, int flags, ...) {
     mode = static_cast<mode_t>(va_arg(args, int));
     va_end(args);
   }
-  ++calls.open;
-  const int fd = __real_open(path, flags, mode);
-  // Created files are opened again without truncation: the replay's files
-  // already exist.
-  Keep(TracedCall::kOpen, fd, 0, 0, flags & ~(O_CREAT | O_EXCL | O_TRUNC), path);
-  return fd;
+  return KeepOpen(__real_open(path, flags, mode), path, flags);
 }
+// Under _FORTIFY_SOURCE an open() without a mode whose flags are not a
+// constant is compiled into a call of __open_2, and a pread() into a buffer
+// of known size whose length is not a constant into one of __pread_chk.
+int __wrap___open_2(const char* path, int flags) { return KeepOpen(__real___open_2(path, flags), path, flags); }
 int __wrap_close(int fd) {
   ++calls.close;
   Keep(TracedCall::kClose, fd);
@@ -137,6 +145,11 @@ ssize_t __wrap_pread(int fd, void* buf, size_t n, off_t offset) {
   ++calls.pread;
   Keep(TracedCall::kPread, fd, offset, n);
   return __real_pread(fd, buf, n, offset);
+}
+ssize_t __wrap___pread_chk(int fd, void* buf, size_t n, off_t offset, size_t room) {
+  ++calls.pread;
+  Keep(TracedCall::kPread, fd, offset, n);
+  return __real___pread_chk(fd, buf, n, offset, room);
 }
 ssize_t __wrap_pwrite(int fd, const void* buf, size_t n, off_t offset) {
   ++calls.pwrite;
