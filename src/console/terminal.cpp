@@ -54,18 +54,23 @@ void RestoreTerminalFromSignal() {
 void OnInterrupt(int) { g_break = 1; }
 void OnResize(int) { g_resized = 1; }
 
-// A signal that ends the process at once: a crash, or a second termination
-// signal while the run unwinds for the first.
-void OnFatal(int sig) {
-  const int saved_errno = errno;
-  RestoreTerminalFromSignal();
-  if (g_on_fatal != nullptr) g_on_fatal(sig);
+// Raises sig with its default action, also from inside its own handler.
+void RaiseUnhandled(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+}
+
+// A signal that ends the process at once: a crash, or a second termination
+// signal while the run unwinds for the first.
+void OnFatal(int sig) {
+  const int saved_errno = errno;
+  RestoreTerminalFromSignal();
+  if (g_on_fatal != nullptr) g_on_fatal(sig);
+  RaiseUnhandled(sig);
   errno = saved_errno;
 }
 
@@ -448,12 +453,7 @@ void PlatformConsole::OnSignals(void (*noted)(int), void (*fatal)(int)) {
 int PlatformConsole::TerminationSignal() const { return g_termination; }
 
 void EndBySignal(int sig) {
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  RaiseUnhandled(sig);
   _exit(128 + sig);  // only when the signal did not end the process
 }
 

@@ -52,6 +52,20 @@ bool WaitForFile(TmuxRun& run, const TempDir& dir, const char* name, int timeout
 
 TmuxRun::Options Prompt(const std::string& args) { return {.args = args, .program = PromptBinary()}; }
 
+// The prompt program at its question with a report line collected for the
+// printer command, which writes what it gets into printed.txt.
+struct Printing {
+  Data d;
+  TmuxRun run{d.dir.path(), {.args = "answer --printer='cat > printed.txt'", .program = PromptBinary()}};
+  bool Started() {
+    if (!run.WaitFor("Proceed?")) return false;
+    run.Keys("M-p");
+    if (!run.WaitFor("toPRNT")) return false;
+    run.Keys("w");
+    return true;
+  }
+};
+
 // Runs a DOS command at the open prompt and waits at its "To continue".
 void RunCommand(TmuxRun& run, const std::string& line) {
   run.Keys("M-d");
@@ -285,12 +299,10 @@ TEST(PromptsEndToEnd, ATerminationSignalPrintsThePendingJobAndEndsBySignal) {
   };
   for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGTERM, true}}) {
     SCOPED_TRACE("signal " + std::to_string(c.sig) + (c.in_command ? " during a DOS command" : ""));
-    Data d;
-    TmuxRun run(d.dir.path(), Prompt("answer --printer='cat > printed.txt'"));
-    ASSERT_TRUE(run.WaitFor("Proceed?"));
-    run.Keys("M-p");
-    ASSERT_TRUE(run.WaitFor("toPRNT"));
-    run.Keys("w");
+    Printing p;
+    ASSERT_TRUE(p.Started());
+    TmuxRun& run = p.run;
+    const Data& d = p.d;
     if (c.in_command) {
       RunCommand(run, "'echo started > started.txt; sleep 30; touch late.txt'");
       ASSERT_TRUE(WaitForFile(run, d.dir, "started.txt"));
@@ -312,12 +324,10 @@ TEST(PromptsEndToEnd, ATerminationSignalPrintsThePendingJobAndEndsBySignal) {
 // keeps the run from unwinding, ends the process at once and says that the
 // print job was lost.
 TEST(PromptsEndToEnd, ASecondTerminationSignalEndsAtOnceAndSaysThePrintJobWasLost) {
-  Data d;
-  TmuxRun run(d.dir.path(), Prompt("answer --printer='cat > printed.txt'"));
-  ASSERT_TRUE(run.WaitFor("Proceed?"));
-  run.Keys("M-p");
-  ASSERT_TRUE(run.WaitFor("toPRNT"));
-  run.Keys("w");
+  Printing p;
+  ASSERT_TRUE(p.Started());
+  TmuxRun& run = p.run;
+  const Data& d = p.d;
   RunCommand(run, "'trap \"echo > noted.txt\" TERM; echo > started.txt; while :; do sleep 0.05; done'");
   ASSERT_TRUE(WaitForFile(run, d.dir, "started.txt"));
   run.Signal(SIGTERM);
