@@ -84,6 +84,7 @@ struct SessionState {
     std::int16_t ReverseForeground = 0;
     std::int16_t HighlightColour = 0;
     std::int16_t LastIOResult = 0;
+    bool Unopened = false;  // the settings file could not be opened: the run ended there
   } settings;
 
   // Status line.

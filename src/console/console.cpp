@@ -14,13 +14,22 @@ constexpr int kBreakExitCode = 255;
 void Console::BeforeIo(bool waiting) {
   // A Ctrl+Break that a signal noted counts at once; polling costs a system
   // call, so output polls for keys at the frame rate only.
-  keys_.Notice();
+  EndOnTermination();
   const auto now = Clock::now();
   if (waiting || now - last_polled_ >= kFrame) {
     keys_.Poll();
     last_polled_ = now;
   }
   if (keys_.TakeBreak()) Break();
+}
+
+void Console::EndOnTermination() {
+  keys_.Notice();
+  if (keys_.Termination() == 0 || terminated_) return;
+  // What is shown stays; the program's way out restores the terminal.
+  terminated_ = true;
+  Flush();
+  throw ProgramEnd{128 + keys_.Termination()};
 }
 
 void Console::Break() {
@@ -49,8 +58,8 @@ void Console::HandTerminalOver() {
   if (handover_ != nullptr) handover_->HandOver();
 }
 
-void Console::TakeTerminalBack() {
-  if (handover_ != nullptr) handover_->TakeBack();
+void Console::TakeTerminalBack(std::string_view closing) {
+  if (handover_ != nullptr) handover_->TakeBack(closing);
 }
 
 void Console::RepaintScreen() {
@@ -80,6 +89,7 @@ void Console::SetTextColour(std::uint8_t c) { screen_.SetTextColour(c); }
 void Console::SetBackColour(std::uint8_t c) { screen_.SetBackColour(c); }
 
 void Console::WriteDirect(std::string_view text, int row, int col, std::uint8_t attr) {
+  EndOnTermination();
   screen_.WriteDirect(text, row, col, attr);
   Refresh();
 }

@@ -29,9 +29,9 @@ class TerminalHandover {
   virtual ~TerminalHandover() = default;
   // Leaves the terminal in its normal mode, cleared in its own colours.
   virtual void HandOver() = 0;
-  // Takes the terminal again. What the other program left on it stays there
-  // until Repaint.
-  virtual void TakeBack() = 0;
+  // Takes the terminal again, after writing closing on it behind what the
+  // other program left there. That stays on it until Repaint.
+  virtual void TakeBack(std::string_view closing) = 0;
   // The next frame draws every cell anew.
   virtual void Repaint() = 0;
 };
@@ -90,17 +90,23 @@ class Console {
   // Lets another program use the terminal: the screen is shown, then the
   // terminal is cleared and in its normal mode until TakeTerminalBack. What
   // the other program writes stays on the terminal until RepaintScreen.
+  // closing reaches the terminal behind it, in its normal mode; the screen
+  // model does not get it.
   void HandTerminalOver();
-  void TakeTerminalBack();
+  void TakeTerminalBack(std::string_view closing = {});
   // Draws every cell of the screen anew.
   void RepaintScreen();
 
  private:
   void SetShape(CursorShape shape);
   // Before every read or write: takes in keys when due and acts on a
-  // pending Ctrl+Break.
+  // pending termination or Ctrl+Break.
   void BeforeIo(bool waiting);
   [[noreturn]] void Break();
+  // Ends the run, once, when a termination signal asked for it: also direct
+  // writes, which show a pass's progress, look, so that a long pass ends
+  // soon.
+  void EndOnTermination();
   void Refresh();  // shows the screen unless it was shown very recently
 
   Screen screen_;
@@ -108,6 +114,7 @@ class Console {
   Display* display_;
   TerminalHandover* handover_ = nullptr;
   int pending_scan_ = -1;
+  bool terminated_ = false;
   std::chrono::milliseconds frame_interval_ = kFrame;
   std::chrono::steady_clock::time_point last_shown_{};
   std::chrono::steady_clock::time_point last_polled_{};

@@ -36,10 +36,14 @@ class Keyboard {
   void Discard() { count_ = 0; }
   bool Ended() const { return ended_; }
   bool BreakPending() const { return break_; }
+  // The termination signal (SIGTERM, SIGHUP) that asked the run to end, or
+  // 0; the console ends the run at its next read or write.
+  int Termination() const { return termination_; }
 
  protected:
   void Push(Key key);  // a full queue drops the key; sources wait for Room() instead
   void PushBreak() { break_ = true; }
+  void PushTermination(int sig) { termination_ = sig; }
   void SetEnded() { ended_ = true; }
 
  private:
@@ -49,6 +53,7 @@ class Keyboard {
   std::size_t count_ = 0;
   bool break_ = false;
   bool ended_ = false;
+  int termination_ = 0;
 };
 
 // Keys for unit tests, each due at a time on a virtual clock that moves with

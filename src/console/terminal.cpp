@@ -25,7 +25,9 @@ namespace {
 // this is the one place with file-level state; it is set up once by Start.
 volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resized = 0;
-void (*volatile g_on_termination)() = nullptr;
+volatile sig_atomic_t g_termination = 0;  // the termination signal the run unwinds for
+void (*volatile g_on_noted)(int) = nullptr;
+void (*volatile g_on_fatal)(int) = nullptr;
 bool g_raw = false;
 termios g_saved{};
 termios g_raw_mode{};
@@ -52,17 +54,37 @@ void RestoreTerminalFromSignal() {
 void OnInterrupt(int) { g_break = 1; }
 void OnResize(int) { g_resized = 1; }
 
-void OnFatal(int sig) {
-  const int saved_errno = errno;
-  RestoreTerminalFromSignal();
-  // Asked to end, or the terminal hung up; not a crash.
-  if ((sig == SIGTERM || sig == SIGHUP) && g_on_termination != nullptr) g_on_termination();
+// Raises sig with its default action, also from inside its own handler.
+void RaiseUnhandled(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+}
+
+// A signal that ends the process at once: a crash, or a second termination
+// signal while the run unwinds for the first.
+void OnFatal(int sig) {
+  const int saved_errno = errno;
+  RestoreTerminalFromSignal();
+  if (g_on_fatal != nullptr) g_on_fatal(sig);
+  RaiseUnhandled(sig);
+  errno = saved_errno;
+}
+
+// Asked to end, or the terminal hung up: the first such signal is only
+// noted, and the run unwinds to its normal end, where the terminal is
+// restored and the signal ends the process.
+void OnTermination(int sig) {
+  if (g_termination != 0) {
+    OnFatal(sig);
+    return;
+  }
+  const int saved_errno = errno;
+  g_termination = sig;
+  if (g_on_noted != nullptr) g_on_noted(sig);
   errno = saved_errno;
 }
 
@@ -86,10 +108,14 @@ void OnStop(int) {
   errno = saved_errno;
 }
 
+// No handler is interrupted by a termination signal: two that arrive close
+// together are handled one after the other.
 void Handle(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sigaddset(&sa.sa_mask, SIGHUP);
   sigaction(sig, &sa, nullptr);
 }
 
@@ -99,7 +125,8 @@ void InstallSignals() {
   Handle(SIGINT, OnInterrupt);
   Handle(SIGWINCH, OnResize);
   Handle(SIGTSTP, OnStop);
-  for (int sig : kFatalSignals) Handle(sig, OnFatal);
+  for (int sig : {SIGQUIT, SIGABRT, SIGSEGV}) Handle(sig, OnFatal);
+  for (int sig : {SIGTERM, SIGHUP}) Handle(sig, OnTermination);
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -109,7 +136,8 @@ void ResetSignals() {
   // between the restored terminal and the exit, changes nothing.
   signal(SIGINT, SIG_IGN);
   for (int sig : kFatalSignals) signal(sig, SIG_DFL);
-  g_on_termination = nullptr;
+  g_on_noted = nullptr;
+  g_on_fatal = nullptr;
 }
 
 // Waits up to timeout_ms (-1: no limit) for standard input; false on a
@@ -125,7 +153,7 @@ void SleepMs(int ms) {
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0 || g_break) return;
+    if (left <= 0 || g_break || g_termination) return;
     poll(nullptr, 0, static_cast<int>(left));
   }
 }
@@ -143,6 +171,7 @@ class ProcessKeyboard : public Keyboard {
       g_break = 0;
       PushBreak();
     }
+    if (g_termination != 0) PushTermination(g_termination);
   }
 };
 
@@ -175,7 +204,7 @@ class TtyKeyboard : public ProcessKeyboard {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0 || g_break || BreakPending()) return;
+      if (left <= 0 || g_break || BreakPending() || g_termination) return;
       // With nowhere to put more bytes, or no more to come, only time passes.
       if (len_ == buf_.size() || Ended()) {
         SleepMs(static_cast<int>(left));
@@ -311,7 +340,8 @@ class Handover : public TerminalHandover {
     if (display_ != nullptr) display_->HandOver();
     if (g_raw) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
   }
-  void TakeBack() override {
+  void TakeBack(std::string_view closing) override {
+    if (display_ != nullptr) WriteAll(STDOUT_FILENO, closing.data(), closing.size());
     // What was typed for the other program and not read is dropped.
     if (g_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw_mode);
     if (display_ != nullptr) display_->TakeBack();
@@ -404,6 +434,7 @@ std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error, bool
   parts->console->SetHandover(parts->handover.get());
   g_break = 0;
   g_resized = 0;
+  g_termination = 0;
   InstallSignals();
   return std::unique_ptr<PlatformConsole>(new PlatformConsole(std::move(parts)));
 }
@@ -414,7 +445,17 @@ PlatformConsole::PlatformConsole(std::unique_ptr<Parts> parts) : parts_(std::mov
 
 PlatformConsole::~PlatformConsole() { Finish(); }
 
-void PlatformConsole::OnTermination(void (*hook)()) { g_on_termination = hook; }
+void PlatformConsole::OnSignals(void (*noted)(int), void (*fatal)(int)) {
+  g_on_noted = noted;
+  g_on_fatal = fatal;
+}
+
+int PlatformConsole::TerminationSignal() const { return g_termination; }
+
+void EndBySignal(int sig) {
+  RaiseUnhandled(sig);
+  _exit(128 + sig);  // only when the signal did not end the process
+}
 
 void PlatformConsole::Finish() {
   if (finished_) return;

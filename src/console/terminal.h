@@ -27,10 +27,16 @@ class PlatformConsole {
 
   Console& console() { return *console_; }
 
-  // Runs inside the handler of SIGTERM and SIGHUP, after the terminal is
-  // restored and before the signal ends the process. It must be
+  // SIGTERM and SIGHUP ask the run to end: the first is noted, and the
+  // console's next read or write (a direct write too) ends the run with the
+  // exit code 128 + N, so that it unwinds to its normal end; noted runs in
+  // the handler then. A signal that must end the process at once (a second
+  // termination signal, SIGQUIT, SIGABRT, SIGSEGV) runs fatal after the
+  // terminal is restored. Both get the signal and must be
   // async-signal-safe.
-  void OnTermination(void (*hook)());
+  void OnSignals(void (*noted)(int), void (*fatal)(int));
+  // The termination signal noted, or 0.
+  int TerminationSignal() const;
 
   // Shows the last screen, restores the terminal and leaves the cursor at
   // the start of a line. Called once at the end; the destructor calls it too.
@@ -44,5 +50,9 @@ class PlatformConsole {
   Console* console_ = nullptr;
   bool finished_ = false;
 };
+
+// Ends the process by sig, with its default action, as when it arrives
+// unhandled.
+[[noreturn]] void EndBySignal(int sig);
 
 }  // namespace korvex::console

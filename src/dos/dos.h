@@ -330,4 +330,16 @@ class Dos {
 // advance and calls only fstat, stat and unlink.
 void ReleaseLockAtSignal();
 
+// What the signal handlers of a run on the terminal do in this layer; each
+// is async-signal-safe. A termination signal that the run unwinds for is
+// noted, so that a DOS command that runs gets it too; a signal that ends
+// the process at once gives the lock back as ReleaseLockAtSignal does
+// (SIGTERM and SIGHUP only) and says on the error output that a print job
+// was lost when one was pending.
+void NoteTerminationSignal(int sig);
+int TerminationNoted();  // the signal noted, or 0
+void AtFatalSignal(int sig);
+// Whether a print job is collected and not yet handed to the spooler.
+void NotePrintJobPending(bool pending);
+
 }  // namespace korvex::dos

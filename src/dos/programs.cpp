@@ -60,9 +60,16 @@ class IgnoredWhileRunning {
 };
 
 // Waits for pid to end; a stopped command (Ctrl+Z) is continued, since
-// nothing here could bring it back later.
+// nothing here could bring it back later. A termination signal that asks
+// this program to end is passed on to the command, once, since the program
+// can end only after it.
 void WaitForCommand(pid_t pid, pid_t group) {
+  bool passed_on = false;
   for (;;) {
+    if (!passed_on && TerminationNoted() != 0) {
+      passed_on = true;
+      kill(group > 0 ? -group : pid, TerminationNoted());
+    }
     int status = 0;
     const pid_t w = waitpid(pid, &status, WUNTRACED);
     if (w < 0 && errno == EINTR) continue;

@@ -121,7 +121,11 @@ void TakeLock(SessionState& s, std::string_view code) {
   if (!s.settings.MultiUser) return;
   const FileName name = LockFileName(s, code);
   const std::uint8_t saved_key = s.input.ScratchKey;
-  char shown = ' ';
+  // Where the cursor stood before a wait that shows its message.
+  int col = 1, row = 1;
+  console::CursorShape shape;
+  s.con.ReadCursorState(col, row, shape);
+  bool shown_any = false;
   s.status.WorkLine = "";
   do {
     s.input.ScratchKey = 0;
@@ -135,18 +139,25 @@ void TakeLock(SessionState& s, std::string_view code) {
       s.con.StopTone();
       if (s.locks.LockOwner.empty()) {
         ShowMessage(s, "Press ESC & try again...");
+        shown_any = true;
       } else {
-        if (s.status.WorkLine.size() < 12 || s.status.WorkLine.At(12) != shown) {
-          FixedText<80> message("Waiting on ");
-          message.Append(s.locks.LockOwner.view()).Append(" -- press ESC to abort ");
-          ShowMessage(s, message.view());
-        }
-        shown = s.locks.LockOwner.At(1);
+        // Written again whenever the holder's text differs from the one shown.
+        FixedText<80> message("Waiting on ");
+        message.Append(s.locks.LockOwner.view()).Append(" -- press ESC to abort ");
+        if (s.status.WorkLine != message.view()) ShowMessage(s, message.view());
+        shown_any = true;
         s.con.Pause(1000);
       }
     }
   } while (s.locks.LockBusy && s.input.ScratchKey != kEsc);
   s.input.ScratchKey = saved_key;
+  // Taken after a wait: the job draws its screen as after no wait.
+  if (shown_any && !s.locks.LockBusy) {
+    s.con.MoveCursor(1, kStatusRow);
+    s.con.ClearLineEnd();
+    s.status.WorkLine = "";
+    s.con.SetCursorState(col, row, shape);
+  }
 }
 
 void ReleaseLock(SessionState& s, std::string_view code) {

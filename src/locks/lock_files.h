@@ -24,8 +24,9 @@ void TryLock(SessionState& s, std::string_view code);
 // Deletes the lock file when this run holds the lock.
 void ReleaseLock(SessionState& s, std::string_view code);
 // On the way out of a run that ends early (Ctrl+Break, the end of piped
-// keys): the lock guards nothing until a data file has been changed, so it
-// is released then; after a change it stays for the half-done files.
+// keys, a run-time stop, a termination signal): the lock guards nothing
+// until a data file has been changed, so it is released then; after a
+// change it stays for the half-done files.
 void ReleaseLockOnEarlyEnd(SessionState& s, std::string_view code);
 // Creates name when it does not exist yet; handle is then its open handle.
 bool CreateNewFile(SessionState& s, std::string_view name, int& handle);

@@ -54,28 +54,43 @@ void ErasePortionLink(NoteMonth& m, std::int32_t n, int k) {
 
 // Asks until a month is accepted, which then is the one MonthName and
 // YearText name; false when the user leaves with Esc. An empty entry means
-// the current month.
+// the current month. A today without a day number (after 16 SEP 2049)
+// suggests no month, and then an empty entry is refused.
 bool AskNoteMonth(SessionState& s) {
   for (;;) {
-    s.status.WorkLine = DateTextOf(s, Real6(s.dates.TodayNumber));  // today's month and year
+    const bool today_has_number = s.dates.TodayNumber != 0;
     FixedText<80> prompt(kMonthPrompt);
-    prompt.Append(s.dates.MonthName.view()).Append(" ").Append(s.dates.YearText.view());
+    if (today_has_number) {
+      s.status.WorkLine = DateTextOf(s, Real6(s.dates.TodayNumber));  // today's month and year
+      prompt.Append(s.dates.MonthName.view()).Append(" ").Append(s.dates.YearText.view());
+    }
     ShowMessage(s, prompt.view());
     s.con.MoveCursor(kMonthColumn, kStatusRow);
     s.input.InitialText = "";
     s.input.FieldWidth = kMonthWidth;
     EditField(s);
     if (s.input.CurrentKey == kKeyEsc) return false;
+    if (s.input.EditBuffer.empty() && !today_has_number) {
+      ReportBadDate(s);
+      continue;
+    }
     if (s.input.EditBuffer.empty()) s.input.EditBuffer = DateTextOf(s, Real6(s.dates.TodayNumber));
     CheckDate(s);
     if (s.dates.DateError) continue;  // reported; asked again
-    // T on a day without a day number (after 16 SEP 2049) is accepted with
-    // no date at all: no month to name files by.
+    // T on a day without a day number is accepted with no date at all: no
+    // month to name files by.
     if (s.dates.DateNumber == 0) {
       ReportBadDate(s);
       continue;
     }
+    // A day past the end of its month (31 SEP) has the day number of a day
+    // in the next month; the files repaired are those of the month named.
+    const std::int16_t named = s.dates.MonthNumber;
     s.status.WorkLine = DateTextOf(s, Real6(s.dates.DateNumber));
+    if (s.dates.MonthNumber != named) {
+      ReportBadDate(s);
+      continue;
+    }
     return true;
   }
 }

@@ -17,6 +17,7 @@ struct RunEnd {
   int exit_code = 0;
   std::string message;    // the run-time stop's message
   std::string stop_line;  // the run-time stop's line for the error output
+  int signal = 0;         // the termination signal that ended the run, or 0
 };
 
 std::string ChangeReport(dos::FileChanges& changes, const RunEnd& end);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/session_state.h"
+#include "console/terminal.h"
 #include "dos/dos.h"
 #include "dos/file_changes.h"
 #include "locks/lock_files.h"
@@ -63,6 +64,12 @@ std::string WriteToStandardOutput(const std::string& text) {
   return "";
 }
 
+// The exit code, or the end by the termination signal that ended the run.
+int EndedBy(const RunEnd& end, int code) {
+  if (end.signal != 0) console::EndBySignal(end.signal);
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +114,7 @@ int main(int argc, char** argv) {
   RunEnd end;
   const int code = RunOnTerminal(
       dos, initials, [&](SessionState& s) { ProgramEntry(s, cl.ModeLetter); }, report_to_stdout, &end);
-  if (!changes) return code;
+  if (!changes) return EndedBy(end, code);
   dos.SetChanges(nullptr);
   changes->Finish(code);
   if (!changes->UndoProblem().empty()) std::fprintf(stderr, "korvex: %s\n", changes->UndoProblem().c_str());
@@ -116,5 +123,5 @@ int main(int argc, char** argv) {
     const std::string why = report_to_stdout ? WriteToStandardOutput(json) : report.Write(json);
     if (!why.empty()) std::fprintf(stderr, "korvex: the report could not be written: %s\n", why.c_str());
   }
-  return code;
+  return EndedBy(end, code);
 }

@@ -60,7 +60,11 @@ void ProgramEntry(SessionState& s, char mode_letter) {
     s.con.SetWindow(1, 1, 80, 25);
     RunSelectedJob(s);
   } catch (const ProgramEnd&) {
-    // Ctrl+Break or the end of piped keys. A run-time stop keeps the lock.
+    // Ctrl+Break or the end of piped keys.
+    ReleaseLockOnEarlyEnd(s, kJobLock);
+    throw;
+  } catch (const RunTimeStop&) {
+    // The lock stays only once it guards half-repaired files.
     ReleaseLockOnEarlyEnd(s, kJobLock);
     throw;
   }
@@ -111,24 +115,28 @@ void RunSelectedJob(SessionState& s) {
   if (locked) TakeLock(s, kJobLock);
   // Given up with Esc: no job, and the lock that is not ours stays.
   if (s.locks.LockBusy) return;
-  // The jobs of the three letters are added here as they are built. A
-  // run-time stop leaves the lock held: it guards half-repaired files.
+  // A run-time stop after a data file changed leaves the lock held: it
+  // guards half-repaired files.
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
   if (mode == 'C') ReorganizeClientList(s);
   if (locked) ReleaseLock(s, kJobLock);
 }
 
-std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {
+std::string FailureLine(const dos::Dos& dos) {
   const dos::Dos::Failure& f = dos.LastFailure();
-  const std::string what = dos::ErrorText(static_cast<IoResult>(stop.code));
   const std::string_view name = f.name.data();
-  if (f.error != stop.code || name.empty())
-    return "korvex: Runtime error " + std::to_string(stop.code) + " at " + stop.Place() + ": " + what;
+  if (name.empty()) return {};
   const std::string path = dos.HostPath(name);
   std::string line = "korvex: " + std::string(name);
   if (!path.empty()) line += " (" + path + ")";
-  return line + ": " + f.operation + ": " + what;
+  return line + ": " + f.operation + ": " + dos::ErrorText(f.error);
+}
+
+std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {
+  if (dos.LastFailure().error == stop.code && dos.LastFailure().name[0] != '\0') return FailureLine(dos);
+  return "korvex: Runtime error " + std::to_string(stop.code) + " at " + stop.Place() + ": " +
+         dos::ErrorText(static_cast<IoResult>(stop.code));
 }
 
 }  // namespace korvex

@@ -29,5 +29,7 @@ void RunSelectedJob(SessionState& s);
 // file not open". A stop that no file operation caused is named by its
 // number and place.
 std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop);
+// The same line for the last failed file operation; empty when none failed.
+std::string FailureLine(const dos::Dos& dos);
 
 }  // namespace korvex

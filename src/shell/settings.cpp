@@ -10,12 +10,17 @@ bool MultiUserOf(Real6 setting) { return !(setting == Real6(0.0)) && setting <= 
 
 namespace {
 
-// Both readings open the file the same way; a missing file ends the run.
+// Both readings open the file the same way. The program never writes it, so
+// a file it may not write is read; one that cannot be opened at all ends
+// the run, and why is said on the error output at the end.
 void OpenAndReadSettings(SessionState& s) {
   RecordFile& file = s.settings.File;
   s.settings.LastIOResult = static_cast<std::int16_t>(file.Close());
   file.Bind(kSettingsFileName);
-  if (file.Open(kSettingsRecordSize) != dos::kOk) {
+  IoResult opened = file.Open(kSettingsRecordSize);
+  if (opened == dos::kAccessDenied) opened = file.OpenReadOnly(kSettingsRecordSize);
+  if (opened != dos::kOk) {
+    s.settings.Unopened = true;
     s.con.ClearWindow();
     ShowMessage(s, "\aQ-D-RATE.DAT is missing...");
     throw ProgramEnd{0};

@@ -23,6 +23,8 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
     }
   } catch (const ProgramEnd& ended) {
     end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, ended.exit_code, {}, {}};
+    // A settings file that cannot be opened: why, and which file.
+    if (s.settings.Unopened) end.stop_line = FailureLine(s.dos);
   }
   return end.exit_code;
 }
@@ -35,21 +37,27 @@ int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<
     std::fprintf(stderr, "korvex: %s\n", error.c_str());
     return 1;
   }
-  // A termination signal gives back a lock that guards nothing yet.
+  // A termination signal unwinds the run to here; one that ends the process
+  // at once gives back a lock that guards nothing yet.
   dos.ServeSignals();
-  platform->OnTermination(&dos::ReleaseLockAtSignal);
+  platform->OnSignals(&dos::NoteTerminationSignal, &dos::AtFatalSignal);
   SessionState s(dos, platform->console());
   s.locks.UserInitials = initials;
   RunEnd how;
-  const int code = RunToItsEnd(s, body, how);
-  if (end != nullptr) *end = how;
+  int code = RunToItsEnd(s, body, how);
   const std::string refused = EndReportOutput(s);
   // After a stop the settings file is still open; it is closed while the
   // signals are still the program's own.
   s.settings.File.Close();
+  // Also a signal that came after the run's end, while the print job was
+  // handed over, ends the process.
+  how.signal = platform->TerminationSignal();
   platform->Finish();
   if (!how.stop_line.empty()) std::fprintf(stderr, "%s\n", how.stop_line.c_str());
   if (!refused.empty()) std::fprintf(stderr, "korvex: a print job was not printed: %s\n", refused.c_str());
+  if (how.signal != 0) code = how.exit_code = 128 + how.signal;
+  if (end != nullptr) *end = how;
+  if (how.signal != 0 && end == nullptr) console::EndBySignal(how.signal);
   return code;
 }
 

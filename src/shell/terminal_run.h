@@ -23,8 +23,11 @@ namespace korvex {
 int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body, RunEnd& end);
 
 // With last_screen_to_stderr the last screen's text, printed when standard
-// output is not a terminal, goes to the error output. end, when given, says
-// how the run ended.
+// output is not a terminal, goes to the error output. After a termination
+// signal (SIGTERM, SIGHUP) the run unwinds, the print job goes to the
+// spooler, the terminal is restored and the signal ends the process; with
+// end given, end says how the run ended and the caller ends the process by
+// end.signal when it is not 0 (console::EndBySignal).
 int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
                   bool last_screen_to_stderr = false, RunEnd* end = nullptr);
 

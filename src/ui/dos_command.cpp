@@ -34,9 +34,16 @@ void RunDosCommand(SessionState& s) {
     // The command has the terminal to itself, in its normal mode; what it
     // shows stays readable until Enter.
     s.con.HandTerminalOver();
-    s.dos.RunCommand(Utf8Of(s.status.WorkLine.view()));  // its outcome is not examined
-    s.con.TakeTerminalBack();
-    Check(WriteReport(s, "\r\n"));
+    // Its outcome is not examined. Nothing tells what a command that ran did
+    // to the data files, so they count as changed: the lock then stays after
+    // a later stop.
+    if (s.dos.RunCommand(Utf8Of(s.status.WorkLine.view())) == dos::kOk) s.dos.NoteDataChanged();
+    // The line end after the command's output: on the console it reaches the
+    // terminal behind that output, so its last line stays visible above the
+    // message; a report output that could not be opened gets none.
+    const ReportSink sink = s.output.ReportOutput;
+    s.con.TakeTerminalBack(sink == ReportSink::kConsole ? "\r\n" : "");
+    if (sink != ReportSink::kClosed) Check(WriteReport(s, "\r\n"));
     ShowMessage(s, "To continue, press <\xC4\xD9");
     do {
       GetKey(s);

@@ -16,24 +16,26 @@ namespace {
 constexpr std::string_view kReportFileName = "TEXT.MX";
 constexpr std::uint64_t kLeastFreeBytes = 300000;
 constexpr int kIndicatorMs = 500;
-constexpr int kSpaceMessageMs = 500;
+constexpr int kMessageMs = 500;  // the lack of space, a report file that cannot be opened
 constexpr int kRefusalMs = 2000;
 
 // A job of nothing but line ends and blanks would only print a blank page.
 bool Blank(std::string_view job) { return job.find_first_not_of("\r\n\f\t ") == std::string_view::npos; }
+
+// A signal that ends the process at once says whether a job was lost.
+void NotePending(const SessionState& s) {
+  dos::NotePrintJobPending(!Blank(std::string_view(s.output.PrintJob.data(), s.output.PrintJobSize)));
+}
 
 // Hands the collected job to the spooler; what it said when it refused the
 // job, which then stays for the next try.
 std::string HandPrintJob(SessionState& s) {
   auto& o = s.output;
   const std::string_view job(o.PrintJob.data(), o.PrintJobSize);
-  if (Blank(job)) {
-    o.PrintJobSize = 0;
-    return {};
-  }
   std::string reason;
-  if (s.dos.Print(job, reason) == dos::kOk) {
+  if (Blank(job) || s.dos.Print(job, reason) == dos::kOk) {
     o.PrintJobSize = 0;
+    NotePending(s);
     return {};
   }
   return reason.empty() ? std::string("the printer command failed") : reason;
@@ -81,29 +83,30 @@ bool EnoughSpaceOnDataDrive(const SessionState& s) {
   return free && *free >= kLeastFreeBytes;
 }
 
-// The bell and the message at the cursor for half a second; then the cells
-// it covered are shown again. Written into screen memory, so that a message
+// The bell and a message at the cursor for half a second; then the cells it
+// covered are shown again. Written into screen memory, so that a message
 // near the right edge neither wraps nor scrolls the screen.
-void SayInadequateSpace(SessionState& s) {
-  static constexpr std::string_view kMessage = " Inadequate Disk Space";
+void SayAtCursor(SessionState& s, std::string_view message) {
   const console::Screen& screen = s.con.screen();
   const int col = screen.CursorScreenColumn();
   const int row = screen.CursorScreenRow();
   std::array<std::uint8_t, 2 * 80> covered{};
   s.con.SaveArea(col, row, 80, row, covered);
   s.con.Put('\a');
-  s.con.WriteDirect(kMessage.substr(0, static_cast<std::size_t>(80 - col + 1)), row, col, screen.TextAttr());
-  s.con.Pause(kSpaceMessageMs);
+  s.con.WriteDirect(message.substr(0, static_cast<std::size_t>(80 - col + 1)), row, col, screen.TextAttr());
+  s.con.Pause(kMessageMs);
   s.con.RestoreArea(col, row, 80, row, covered);
 }
 
 // TEXT.MX is appended to, never truncated: only a file that does not exist
-// is created. A failure leaves the report output closed.
+// is created. A failure is said like the lack of space and leaves the report
+// output closed, so that what is written to it later goes nowhere.
 void OpenReportFile(SessionState& s) {
   auto& o = s.output;
   IoResult r = o.ReportFile.OpenAppend(kReportFileName);
   if (r == dos::kFileNotFound) r = o.ReportFile.CreateNew(kReportFileName);
   o.ReportOutput = r == dos::kOk ? ReportSink::kFile : ReportSink::kClosed;
+  if (r != dos::kOk) SayAtCursor(s, " Cannot open TEXT.MX");
 }
 
 }  // namespace
@@ -148,7 +151,7 @@ void OpenReportOutput(SessionState& s) {
       OpenReportFile(s);
       return;
     }
-    SayInadequateSpace(s);
+    SayAtCursor(s, " Inadequate Disk Space");
     o.FileOutput = false;
   }
 }
@@ -174,6 +177,7 @@ IoResult WriteReport(SessionState& s, std::string_view text) {
     o.PrintJobSize += n;
     text.remove_prefix(n);
   }
+  NotePending(s);
   return dos::kOk;
 }
 

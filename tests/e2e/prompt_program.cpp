@@ -8,7 +8,11 @@
 //                                     W writes a line to the report output,
 //                                     Y and N end the run, E ends it with the
 //                                     run-time stop 101
+//   korvex_prompt job YYYY-MM-DD [OPTION]... MODE
+//                                     runs korvex's job of MODE with today
+//                                     set to that date
 // The options are korvex's.
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +65,18 @@ void Answer(SessionState& s) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "keys";
-  const std::vector<std::string_view> args(argv + std::min(argc, 2), argv + argc);
+  const int first = mode == "job" ? 3 : 2;
+  const std::vector<std::string_view> args(argv + std::min(argc, first), argv + argc);
   const CommandLine cl = ParseCommandLine(args);
   dos::Dos dos;
   if (!cl.Printer.empty()) dos.SetPrinterCommand(cl.Printer);
+  if (mode == "job") {
+    dos::Date today;
+    if (argc < 3 || std::sscanf(argv[2], "%d-%d-%d", &today.year, &today.month, &today.day) != 3) return 2;
+    dos.SetToday(today);
+    return RunOnTerminal(dos, cl.InitialsGiven ? cl.Initials : "TEST",
+                         [&](SessionState& s) { ProgramEntry(s, cl.ModeLetter); });
+  }
   return RunOnTerminal(dos, "TEST", [&](SessionState& s) {
     StartSession(s);
     s.con.SetWindow(1, 1, 80, 25);

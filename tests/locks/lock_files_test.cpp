@@ -58,20 +58,45 @@ TEST_F(LockTest, AFreeLockIsTakenAtOnceWithTheInitialsAsItsContent) {
   EXPECT_TRUE(t.s.locks.LockOwner.empty());
 }
 
+// Once taken after a wait, the status line is cleared and the cursor is
+// where it stood before the wait.
 TEST_F(LockTest, AnotherHolderIsWaitedForOnceASecondWithOneMessage) {
   t.dir.Write("tx.lok", "ABC\r\n");
+  t.con.MoveCursor(9, 4);
+  std::string row_in_last_pause;
   t.keys.on_sleep = [&](int) {
     if (t.keys.Sleeps() == 2) t.con.screen().WriteDirect(std::string(80, '.'), 25, 1, 0x07);
-    if (t.keys.Sleeps() == 6) std::filesystem::remove(t.dir.File("tx.lok"));
+    if (t.keys.Sleeps() == 6) {
+      row_in_last_pause = t.Row(25);
+      std::filesystem::remove(t.dir.File("tx.lok"));
+    }
   };
   TakeLock(t.s, "TX");
   EXPECT_FALSE(t.s.locks.LockBusy);
   EXPECT_EQ(t.keys.Sleeps(), 6);  // three busy passes of a beep and a second
   EXPECT_EQ(t.keys.Now(), 3 * 1010);
   EXPECT_EQ(t.con.screen().TakeBells(), 3);
-  EXPECT_EQ(t.Row(25), std::string(80, '.'));
-  EXPECT_EQ(t.s.status.WorkLine.view(), "Waiting on ABC -- press ESC to abort ");
+  EXPECT_EQ(row_in_last_pause, std::string(80, '.'));  // the message was not written again
+  EXPECT_EQ(t.Trimmed(25), "");
+  EXPECT_EQ(t.s.status.WorkLine.view(), "");
+  EXPECT_EQ(t.con.CursorColumn(), 9);
+  EXPECT_EQ(t.con.CursorRow(), 4);
   EXPECT_EQ(LockFile(), Bytes({'J', 'D'}));
+}
+
+// The message is written again whenever the holder's text differs from the
+// one shown, also when only its later letters do.
+TEST_F(LockTest, TheWaitingMessageFollowsTheHolder) {
+  t.dir.Write("TX.LOK", "ABC");
+  std::vector<std::string> shown;
+  t.keys.on_sleep = [&](int) {
+    if (t.keys.Sleeps() % 2 == 0) shown.push_back(t.Trimmed(25));
+    if (t.keys.Sleeps() == 2) t.dir.Write("TX.LOK", "AXY");
+    if (t.keys.Sleeps() == 4) std::filesystem::remove(t.dir.File("TX.LOK"));
+  };
+  TakeLock(t.s, "TX");
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Waiting on ABC -- press ESC to abort", "Waiting on AXY -- press ESC to abort"}));
 }
 
 TEST_F(LockTest, TheWaitingMessageNamesTheHolder) {
@@ -104,14 +129,19 @@ TEST_F(LockTest, CtrlFBreaksTheLockAndTakesIt) {
 
 TEST_F(LockTest, AnEmptyLockFileIsAnUnknownOwnerTriedAgainWithoutPause) {
   t.dir.Write("TX.LOK", "");
+  std::string shown;
   t.keys.on_sleep = [&](int) {
-    if (t.keys.Sleeps() == 20) t.dir.Write("TX.LOK", "JD");  // our own text appears
+    if (t.keys.Sleeps() == 20) {
+      shown = t.Trimmed(25);
+      t.dir.Write("TX.LOK", "JD");  // our own text appears
+    }
   };
   TakeLock(t.s, "TX");
   EXPECT_FALSE(t.s.locks.LockBusy);
   EXPECT_EQ(t.keys.Sleeps(), 20);
   EXPECT_EQ(t.keys.Now(), 20 * 10);  // only the beeps
-  EXPECT_EQ(t.s.status.WorkLine.view(), "Press ESC & try again...");
+  EXPECT_EQ(shown, "Press ESC & try again...");
+  EXPECT_EQ(t.Trimmed(25), "");  // cleared once the lock is taken
 }
 
 TEST_F(LockTest, AnUnreadableLockFileIsAnUnknownOwner) {

@@ -110,8 +110,10 @@ TEST(LockProcesses, ALiveRunWithTheSameInitialsIsWaitedForLikeAnyOtherHolder) {
   ReleaseLock(t.s, "TX");  // not this run's: nothing happens
   EXPECT_EQ(t.dir.Read("TX.LOK"), Bytes({'J', 'D'}));
   // The other run ends normally after two busy passes of this one.
+  std::string shown;
   t.keys.on_sleep = [&](int) {
     if (t.keys.Sleeps() == 4) {
+      shown = t.Trimmed(25);
       other.Send('r');
       other.Wait();
     }
@@ -120,7 +122,7 @@ TEST(LockProcesses, ALiveRunWithTheSameInitialsIsWaitedForLikeAnyOtherHolder) {
   EXPECT_FALSE(t.s.locks.LockBusy);
   EXPECT_EQ(t.keys.Sleeps(), 4);
   EXPECT_EQ(t.con.screen().TakeBells(), 2);
-  EXPECT_EQ(t.Trimmed(25), "Waiting on JD -- press ESC to abort");
+  EXPECT_EQ(shown, "Waiting on JD -- press ESC to abort");
   EXPECT_EQ(t.dir.Read("TX.LOK"), Bytes({'J', 'D'}));
   ReleaseLock(t.s, "TX");
   EXPECT_FALSE(t.dir.Exists("TX.LOK"));
@@ -163,7 +165,7 @@ void SignalledRun(const std::string& dir, void (*work)(RecordFile&), const Child
   auto platform = console::PlatformConsole::Start(error);
   if (!platform) _exit(10);
   dos.ServeSignals();
-  platform->OnTermination(&dos::ReleaseLockAtSignal);
+  platform->OnSignals(&dos::NoteTerminationSignal, &dos::AtFatalSignal);
   SessionState s(dos, platform->console());
   MultiUser(s);
   TakeLock(s, "TX");
@@ -171,10 +173,13 @@ void SignalledRun(const std::string& dir, void (*work)(RecordFile&), const Child
   file.Bind("C:E.QDF");
   work(file);
   me.Tell(s.locks.LockBusy ? 'b' : 'h');
+  // The first termination signal is only noted; the second ends the process.
+  while (platform->TerminationSignal() == 0) pause();
+  me.Tell('n');
   for (;;) pause();
 }
 
-TEST(LockProcesses, TerminationAndHangUpReleaseTheLockUntilADataFileHasBeenChanged) {
+TEST(LockProcesses, ASecondTerminationSignalEndsAtOnceAndReleasesTheLockUntilADataFileHasBeenChanged) {
   struct Case {
     const char* what;
     int sig;
@@ -216,6 +221,8 @@ TEST(LockProcesses, TerminationAndHangUpReleaseTheLockUntilADataFileHasBeenChang
       std::filesystem::remove(dir.File("TX.LOK"));
       dir.Write("TX.LOK", "ABC");
     }
+    run.Signal(c.sig);
+    ASSERT_EQ(run.Receive(), 'n') << c.what;
     run.Signal(c.sig);
     const int status = run.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.what;

@@ -220,11 +220,9 @@ std::vector<Row> Rows() {
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   };
   const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-  // The data files read-only; the settings file is opened for writing too,
-  // and one that cannot be is missing to the program (a row of its own).
+  // Every file read-only, the settings file too.
   const auto read_only_files = [read_only_dir, read_only](const Layout& l) {
-    for (const auto& e : fs::directory_iterator(l.data))
-      if (e.path().filename() != "Q-D-RATE.DAT") fs::permissions(e.path(), read_only);
+    for (const auto& e : fs::directory_iterator(l.data)) fs::permissions(e.path(), read_only);
     read_only_dir(l);
   };
   // Two or three files whose names match one DOS name, each a damaged
@@ -286,9 +284,11 @@ std::vector<Row> Rows() {
       {"S: the Log remark file shrinks between two runs", 'S', [](const Layout&) {}, 0, RepairBoth,
        [](const Layout& l) { fs::resize_file(l.Data("WORKMMO.QDF"), kRemarkRecordSize); }},
       {"S: the settings file is a FIFO", 'S', fifo("Q-D-RATE.DAT"), 0, none, nullptr, false, nullptr, kMissing},
+      // The program never writes the settings file: a read-only one is read.
       {"S: the settings file is read-only", 'S',
-       [read_only](const Layout& l) { fs::permissions(l.Data("Q-D-RATE.DAT"), read_only); }, 0, none, nullptr, false,
-       nullptr, kMissing},
+       [read_only](const Layout& l) { fs::permissions(l.Data("Q-D-RATE.DAT"), read_only); }, 0, RepairBoth},
+      {"S: the settings file cannot be read", 'S', unreadable("Q-D-RATE.DAT"), 0, none, nullptr, false, nullptr,
+       kMissing},
       {"S: the lock file is a FIFO", 'S', [](const Layout& l) { MakeFifo(l.Data("TX.LOK")); }, 0, none, nullptr, true,
        "\x1b"},
 

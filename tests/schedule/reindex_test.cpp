@@ -199,22 +199,37 @@ TEST(ReindexScheduleAndLog, AMissingOrEmptyLogEntryFileStopsAtTheHeaderUpdate) {
   }
 }
 
-// The lock guards half-repaired files: after a run-time stop it stays.
-TEST(ReindexScheduleAndLog, TheLockStaysAfterARunTimeStopAndGoesAfterARun) {
-  for (const bool log_present : {false, true}) {
+// The lock guards half-repaired files: after a run-time stop it stays once
+// a data file has changed. A stop before any change (a missing Log entry
+// file stops the Log pass at its header update) gives it back, as a run to
+// its end does; a missing Schedule entry file stops the run after the Log
+// pass has marked its header.
+TEST(ReindexScheduleAndLog, TheLockStaysAfterARunTimeStopThatFollowsAChange) {
+  struct Case {
+    const char* what;
+    bool log_present, schedule_present, stops, lock_stays;
+  };
+  const Case cases[] = {
+      {"no Log entry file", false, true, true, false},
+      {"no Schedule entry file", true, false, true, true},
+      {"both", true, true, false, false},
+  };
+  for (const Case& c : cases) {
     test::TestSession t;
     test::SettingsFile{.multi_user = 1}.WriteTo(t.dir);
     t.s.locks.UserInitials = "JD";
-    GoodDatabase().WriteTo(t.dir, EntryDb::Schedule);
-    if (log_present) GoodDatabase().WriteTo(t.dir, EntryDb::Log);
+    if (c.schedule_present) GoodDatabase().WriteTo(t.dir, EntryDb::Schedule);
+    if (c.log_present) GoodDatabase().WriteTo(t.dir, EntryDb::Log);
     t.keys.Type("YY", 1);  // after the lock is taken
-    if (log_present) {
-      ProgramEntry(t.s, 'S');
-      EXPECT_EQ(test::ReadEntryDb(t.dir, EntryDb::Log), GoodDatabase().Marked().Contents());
+    if (c.stops) {
+      EXPECT_THROW(ProgramEntry(t.s, 'S'), RunTimeStop) << c.what;
     } else {
-      EXPECT_THROW(ProgramEntry(t.s, 'S'), RunTimeStop);
+      ProgramEntry(t.s, 'S');
     }
-    EXPECT_EQ(t.dir.Exists("TX.LOK"), !log_present);
+    if (c.log_present) {
+      EXPECT_EQ(test::ReadEntryDb(t.dir, EntryDb::Log), GoodDatabase().Marked().Contents()) << c.what;
+    }
+    EXPECT_EQ(t.dir.Exists("TX.LOK"), c.lock_stays) << c.what;
   }
 }
 
