@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "kit/json.h"
+#include "common/json_writer.h"
 
 namespace korvex::kit {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kit/inspection.h"
-#include "kit/json.h"
+#include "common/json_writer.h"
 
 namespace korvex::kit {
 
