@@ -197,7 +197,7 @@ class Inspect(Scratch):
         for db in found["databases"]:
             for l in db["links"]:
                 self.assertIn("%s %s %d" % (db["name"], "note" if l["slot"] == "portion" else "entry", l["entry"]), verbose)
-        self.assertIn("torn-tail: C:M--PRJCT.QDF", verbose)
+        self.assertRegex(verbose, r"torn-tail \(10\): record [0-9]+ of C:M--PRJCT.QDF is torn")
 
     def test_the_json_of_unusual_directories(self):
         d, _ = self.sample("s")
