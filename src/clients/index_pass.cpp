@@ -1,7 +1,9 @@
 #include "clients/index_pass.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "common/explanation.h"
 #include "common/shareable.h"
 #include "ui/status_line.h"
 
@@ -23,15 +25,27 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   // cannot be read is no reason to stop: this pass rebuilds it.
   LoadClientIndex(s, f);
   if (f.File.Open(kClientRecordSize) != dos::kOk) return;
+  // A report tells how many entries the rebuilt index changes.
+  dos::FileChanges* explainer = Explainer(s);
+  std::unique_ptr<ClientIndex> old;
+  if (explainer != nullptr) old = std::make_unique<ClientIndex>(f.Memory);
 
   std::int32_t records = 0;
   for (std::int32_t r = 0; r < (records = RecordsOf(f.File)); ++r) {
     Check(f.File.Seek(r));
     const bool read = f.File.Read(f.Record) == dos::kOk;
     if (!read) {
+      s.repairs.Add(ProblemCode::kClientRecordReplaced);
+      if (explainer != nullptr) {
+        ProblemFacts facts;
+        facts.file = f.File.Name().str();
+        facts.entry = r;
+        explainer->Explain(WhyOf(ProblemCode::kClientRecordReplaced, facts));
+      }
       Check(f.File.Seek(r));
       MakeReplacedClientRecord(f.Record);
       Check(f.File.Write(f.Record));
+      if (explainer != nullptr) explainer->EndExplanation();
     }
     if (r >= 1) {
       if (read) ShowMessage(s, ClientCodeOf(f.Record).view());
@@ -41,10 +55,21 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   Check(f.File.Close());
 
   for (int k = std::max(records, 1); k <= kClientIndexEntries; ++k) f.Memory.SetEntry(k, 0);
+  s.repairs.Add(ProblemCode::kClientIndex);
+  if (explainer != nullptr) {
+    long stale = 0;
+    for (int k = 1; k <= kClientIndexEntries; ++k) stale += old->Entry(k) != f.Memory.Entry(k);
+    ProblemFacts facts;
+    facts.file = f.Index.Name().str();
+    facts.count = std::max(records - 1, 0);
+    facts.reason = Counted(stale, "entry", "entries");
+    explainer->Explain(WhyOf(ProblemCode::kClientIndex, facts));
+  }
   CloseQuietly(s, f.Index);
   Check(f.Index.Create(kClientIndexSize));
   Check(f.Index.Write(f.Memory.Bytes));
   Check(f.Index.Close());
+  if (explainer != nullptr) explainer->EndExplanation();
   MarkShareable(s, s.shell.Names.ClientIndex.view());
 }
 

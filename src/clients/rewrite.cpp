@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/explanation.h"
 #include "common/shareable.h"
 #include "common/upper_text.h"
 #include "ui/keys.h"
@@ -21,6 +22,34 @@ void ReadClientIndex(SessionState& s, ClientFiles& f) {
   f.Index.Bind(s.shell.Names.ClientIndex.view());
   Check(f.Index.Open(kClientIndexSize));
   Check(f.Index.Read(f.Memory.Bytes));
+}
+
+// Why the client file is written anew, for a report: the clients that the
+// new order moves and a torn last record, which the new file leaves out.
+void ExplainRewrite(ClientFiles& f, WorkTables& t, dos::FileChanges& explainer) {
+  const std::int32_t records = RecordsOf(f.File);
+  long moves = 0, first = 0;
+  for (std::int32_t j = 1; j < records && j <= static_cast<std::int32_t>(t.SortOrder.size()); ++j) {
+    // A slot holds the record number plus 1.
+    if (t.SortOrder[static_cast<std::size_t>(j - 1)] == j + 1) continue;
+    if (first == 0) first = j;
+    ++moves;
+  }
+  ProblemFacts order;
+  order.file = f.File.Name().str();
+  order.count = std::max(records - 1, 0);
+  order.reason = moves == 0 ? std::string("none of them")
+                            : std::to_string(moves) + " of them, the first is record " + std::to_string(first);
+  explainer.Explain(WhyOf(ProblemCode::kClientOrder, order));
+  std::int64_t bytes = 0;
+  if (f.File.SizeInBytes(bytes) != dos::kOk) return;
+  const auto torn = static_cast<long>(bytes % static_cast<std::int64_t>(kClientRecordSize));
+  if (torn == 0) return;
+  ProblemFacts tail;
+  tail.file = order.file;
+  tail.entry = records;
+  tail.reason = std::to_string(torn) + " of " + std::to_string(kClientRecordSize) + " bytes";
+  explainer.ExplainAlso(WhyOf(ProblemCode::kTornTail, tail));
 }
 
 }  // namespace
@@ -69,6 +98,10 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
 
   const FileName temp = NameOnDrive(s.settings.DataDrive, kTempClientFileName);
   const std::string_view client = s.shell.Names.ClientFile.view();
+  s.repairs.Add(ProblemCode::kClientOrder);
+  // The creation of the new file and its taking the old one's place say why.
+  dos::FileChanges* explainer = Explainer(s);
+  if (explainer != nullptr) ExplainRewrite(f, t, *explainer);
   f.Temp.Bind(temp.view());
   Check(f.Temp.CreateBeside(client, kClientRecordSize));
   Check(f.File.Seek(0));
@@ -87,6 +120,7 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
     // The temporary file stays as far as it was written; nothing else changed.
     if (EscPressed(s)) {
       s.input.CurrentKey = 0;
+      if (explainer != nullptr) explainer->EndExplanation();
       return;
     }
     t.NewIndexCopy[static_cast<std::size_t>(j - 1)] = t.OldIndexCopy[static_cast<std::size_t>(r - 1)];
@@ -104,6 +138,7 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
   Check(f.Temp.Close());
   MarkShareable(s, temp.view());
   Check(f.Temp.ReplaceByRename(client));
+  if (explainer != nullptr) explainer->EndExplanation();
   Check(f.Temp.FlushDirectory());
   s.input.CurrentKey = 0;
 }

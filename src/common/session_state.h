@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/fixed_text.h"
+#include "common/problems.h"
 #include "common/real6.h"
 #include "common/record_file.h"
 #include "common/text_file.h"
@@ -140,6 +141,9 @@ struct SessionState {
   struct {
     bool LogMode = false;
   } schedule;
+
+  // What the job repaired, by problem (common/problems.h).
+  ProblemCounts repairs;
 
   // Lock files.
   struct {

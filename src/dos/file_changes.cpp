@@ -6,7 +6,7 @@
 namespace korvex::dos {
 
 FileChanges::FileChanges(Dos& dos, Options options)
-    : dos_(dos), dry_run_(options.dry_run), undo_path_(std::move(options.undo_path)) {}
+    : dos_(dos), dry_run_(options.dry_run), undo_path_(std::move(options.undo_path)), explain_(options.explain) {}
 
 FileChanges::~FileChanges() {
   for (const OpenFile& o : open_)
@@ -141,6 +141,7 @@ IoResult FileChanges::Made(int file, bool exists, std::function<IoResult()> crea
   Change c;
   c.what = exists ? What::kTruncated : What::kCreated;
   c.file = file;
+  c.why = pending_why_;
   changes_.push_back(std::move(c));
   return kOk;
 }
@@ -337,6 +338,7 @@ void FileChanges::NoteBytes(int file, std::int64_t record, std::int64_t at, cons
     Change& c = changes_[it->second];
     c.new_bytes.assign(now.begin(), now.end());
     c.removed = c.had_old && c.old_bytes == c.new_bytes;
+    if (c.why.empty()) c.why = pending_why_;
     return;
   }
   Change c;
@@ -353,6 +355,7 @@ void FileChanges::NoteBytes(int file, std::int64_t record, std::int64_t at, cons
   c.old_bytes.assign(old.begin(), old.end());
   c.new_bytes.assign(now.begin(), now.end());
   field_changes_.emplace(key, changes_.size());
+  c.why = pending_why_;
   changes_.push_back(std::move(c));
 }
 
@@ -389,6 +392,7 @@ IoResult FileChanges::Delete(std::string_view name) {
   Change c;
   c.what = What::kDeleted;
   c.file = file;
+  c.why = pending_why_;
   changes_.push_back(std::move(c));
   return kOk;
 }
@@ -417,6 +421,7 @@ IoResult FileChanges::Moved(int a, bool from_exists, int b, bool to_exists, bool
   c.file = a;
   c.to = b;
   c.replaced = to_exists;
+  c.why = pending_why_;
   changes_.push_back(std::move(c));
   return kOk;
 }

@@ -60,6 +60,7 @@ class FileChanges {
   struct Options {
     bool dry_run = false;
     std::string undo_path;  // absolute; empty: no undo file
+    bool explain = false;   // a report is asked for: the jobs say why they make each change
   };
   explicit FileChanges(Dos& dos, Options options);
   ~FileChanges();
@@ -111,6 +112,26 @@ class FileChanges {
   // What went wrong with the undo file, for the line after the run.
   const std::string& UndoProblem() const { return undo_problem_; }
 
+  // Why a change is made: a number of the problem table (common/problems.h),
+  // its sentence, and whether the problem arose during the run, from an
+  // earlier change of the same run.
+  struct Why {
+    std::uint8_t code = 0;
+    std::string text;
+    bool cascade = false;
+  };
+  // True when a report is asked for: only then do the jobs build their
+  // explanations.
+  bool Explaining() const { return explain_; }
+  // The changes that follow, until EndExplanation, carry why; Also adds a
+  // further problem that the same changes repair.
+  void Explain(Why why) {
+    pending_why_.clear();
+    pending_why_.push_back(std::move(why));
+  }
+  void ExplainAlso(Why why) { pending_why_.push_back(std::move(why)); }
+  void EndExplanation() { pending_why_.clear(); }
+
   // The end of the run: the undo file gets the state each file was left in.
   IoResult Finish(int exit_code);
 
@@ -130,6 +151,7 @@ class FileChanges {
     int to = -1;            // kRenamed: the file of the new name
     bool replaced = false;  // kRenamed over an existing file
     bool removed = false;   // the field is back to its old value: no change
+    std::vector<Why> why;   // why it was made, the main problem first; empty when not told
   };
   struct File {
     std::string name;  // DOS name, as first used
@@ -190,6 +212,8 @@ class FileChanges {
   UndoHead run_;
   bool run_known_ = false;
   IoResult undo_failure_ = kOk;
+  bool explain_ = false;
+  std::vector<Why> pending_why_;
   std::string undo_problem_;
 
   std::vector<File> files_;

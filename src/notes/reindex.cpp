@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/bytes.h"
+#include "common/explanation.h"
 #include "common/real6.h"
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
@@ -122,7 +123,18 @@ void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
       const std::int16_t v = GetInt16(m.Note, PortionLinkOffset(k));
       if (v == 0) continue;
       s.con.WriteDirect(">", kStatusRow, kMarkerColumn, kProgressAttribute);
-      if (PortionLinkBroken(m, v)) ErasePortionLink(m, n, k);
+      if (!PortionLinkBroken(m, v)) continue;
+      s.repairs.Add(ProblemCode::kNoPortion);
+      dos::FileChanges* explainer = Explainer(s);
+      if (explainer != nullptr) {
+        std::int32_t portions = 0;
+        m.PortionFile.Size(portions);
+        explainer->Explain(
+            WhyOf(ProblemCode::kNoPortion,
+                  LinkFacts(ProblemCode::kNoPortion, m.PortionFile.Name().view(), n, "portion", k, v, portions)));
+      }
+      ErasePortionLink(m, n, k);
+      if (explainer != nullptr) explainer->EndExplanation();
     }
   }
   // The erasures are on the disk before another workstation may take the

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
+#include "common/explanation.h"
 #include "common/run_time_stop.h"
 #include "schedule/entry_database.h"
 #include "schedule/link_rules.h"
@@ -50,7 +52,73 @@ void EraseLink(EntryDatabase& db, int i, std::size_t offset) {
 // nothing.
 bool Count(RecordFile& file, std::int32_t& n) { return file.Size(n) == dos::kOk; }
 
-void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
+// The links as they stood when the pass began, kept only for a report: the
+// reminder links of each entry and which of its links held then (bit 0 the
+// primary-event link, bit j reminder link j), so that a link that breaks
+// during the pass is told as broken by an earlier erasure.
+struct StartOfPass {
+  std::array<std::array<std::int16_t, kReminderSlots>, kEntrySlots + 1> Reminders{};
+  std::array<std::uint8_t, kEntrySlots + 1> Held{};
+};
+
+// The link rules over every entry in use, read-only, as CheckEntry applies
+// them; nothing is written and nothing is shown.
+void CheckBeforePass(EntryDatabase& db, StartOfPass& start) {
+  const auto nothing = [] {};
+  std::int32_t n = 0;
+  for (int i = 1; i <= kEntrySlots; ++i) {
+    if (db.Slot(i) == 0 || ReadEntry(db, i) != dos::kOk) continue;
+    const EntryRecord entry = db.Buffer;
+    auto& reminders = start.Reminders[static_cast<std::size_t>(i)];
+    std::uint8_t& held = start.Held[static_cast<std::size_t>(i)];
+    for (int j = 1; j <= kReminderSlots; ++j) reminders[j - 1] = GetInt16(entry, ReminderLinkOffset(j));
+    if (const std::int16_t v = GetInt16(entry, kPrimaryLinkOffset); v != 0 && Count(db.EntryFile, n))
+      held |= PrimaryLinkRule(db, i, v, n, nothing) == LinkRule::kHolds ? 1 : 0;
+    for (int j = 1; j <= kReminderSlots; ++j) {
+      const std::int16_t w = reminders[j - 1];
+      if (w != 0 && Count(db.EntryFile, n) && ReminderLinkRule(db, i, w, n, nothing) == LinkRule::kHolds)
+        held |= static_cast<std::uint8_t>(1 << j);
+    }
+  }
+}
+
+// One pass's account of its erasures: counted always, explained to the
+// record of changes when it asks.
+struct PassAccount {
+  SessionState& s;
+  EntryDatabase& db;
+  dos::FileChanges* explainer = nullptr;
+  const StartOfPass* start = nullptr;
+
+  // Link (slot, number) of entry i, value v, broken by rule with count
+  // records in the file it points into; the erasure follows.
+  void Erasing(int i, std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int32_t count) {
+    const auto code = static_cast<ProblemCode>(rule);
+    s.repairs.Add(code);
+    if (explainer == nullptr) return;
+    const RecordFile& file = slot == "remark" ? db.RemarkFile : db.EntryFile;
+    ProblemFacts facts = LinkFacts(code, file.Name().view(), i, slot, number, v, count);
+    const int bit = slot == "primary" ? 0 : number;
+    const bool cascade = slot != "remark" && (start->Held[static_cast<std::size_t>(i)] & (1 << bit)) != 0;
+    if (cascade) {
+      ++s.repairs.Cascades;
+      // The partner returned the link when the pass began: its side of it is
+      // what an earlier erasure took.
+      facts.partner = "primary-event link";
+      if (slot == "primary" && LinkedRecord(v) <= kEntrySlots) {
+        const auto& was = start->Reminders[static_cast<std::size_t>(LinkedRecord(v))];
+        for (int j = kReminderSlots; j >= 1; --j)
+          if (was[j - 1] == i + 1) facts.partner = SlotWords("reminder", j);
+      }
+    }
+    explainer->Explain(WhyOf(code, facts, cascade));
+  }
+  void Erased() {
+    if (explainer != nullptr) explainer->EndExplanation();
+  }
+};
+
+void CheckEntry(SessionState& s, EntryDatabase& db, int i, PassAccount& account) {
   std::array<std::int16_t, kReminderSlots> reminders;
   std::array<std::int16_t, kRemarkSlots> remarks;
   for (int j = 1; j <= kReminderSlots; ++j) reminders[j - 1] = GetInt16(db.Buffer, ReminderLinkOffset(j));
@@ -58,17 +126,25 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
   std::int32_t n = 0;
 
   const auto show = [&s] { ShowLinkTest(s); };
+  const auto erase = [&](std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int32_t count,
+                         std::size_t offset) {
+    account.Erasing(i, slot, number, v, rule, count);
+    EraseLink(db, i, offset);
+    account.Erased();
+  };
 
   // The primary event must list this entry among its reminders.
   if (const std::int16_t v = GetInt16(db.Buffer, kPrimaryLinkOffset); v != 0 && Count(db.EntryFile, n)) {
-    if (PrimaryLinkRule(db, i, v, n, show) != LinkRule::kHolds) EraseLink(db, i, kPrimaryLinkOffset);
+    if (const LinkRule rule = PrimaryLinkRule(db, i, v, n, show); rule != LinkRule::kHolds)
+      erase("primary", 0, v, rule, n, kPrimaryLinkOffset);
   }
 
   // Each reminder must name this entry, with a positive link, as its primary.
   for (int j = 1; j <= kReminderSlots; ++j) {
     const std::int16_t w = reminders[j - 1];
     if (w == 0 || !Count(db.EntryFile, n)) continue;
-    if (ReminderLinkRule(db, i, w, n, show) != LinkRule::kHolds) EraseLink(db, i, ReminderLinkOffset(j));
+    if (const LinkRule rule = ReminderLinkRule(db, i, w, n, show); rule != LinkRule::kHolds)
+      erase("reminder", j, w, rule, n, ReminderLinkOffset(j));
   }
 
   // Remark links must stay within the remark file; no remark is read. Only
@@ -76,11 +152,18 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
   std::int32_t m = 0;
   for (int k = 1; k <= kRemarkSlots; ++k) {
     const std::int16_t link = remarks[k - 1];
-    if (link > 0 && Count(db.RemarkFile, m) && RemarkLinkBroken(link, m)) EraseLink(db, i, RemarkLinkOffset(k));
+    if (link > 0 && Count(db.RemarkFile, m) && RemarkLinkBroken(link, m))
+      erase("remark", k, link, LinkRule::kRemarkPastEnd, m, RemarkLinkOffset(k));
   }
 }
 
-void MarkHeader(EntryDatabase& db) {
+void MarkHeader(SessionState& s, EntryDatabase& db) {
+  dos::FileChanges* explainer = Explainer(s);
+  if (explainer != nullptr) {
+    ProblemFacts facts;
+    facts.file = db.EntryFile.Name().str();
+    explainer->Explain(WhyOf(ProblemCode::kEntriesReindexed, facts));
+  }
   Check(db.EntryFile.Seek(0));
   Check(db.EntryFile.Read(db.Buffer));
   StoreText<12>(db.Buffer, kIndexMarkOffset, kIndexMarkText);
@@ -88,18 +171,26 @@ void MarkHeader(EntryDatabase& db) {
   Check(db.EntryFile.Seek(0));
   db.EntryFileWritten = true;
   Check(db.EntryFile.Write(db.Buffer));
+  if (explainer != nullptr) explainer->EndExplanation();
 }
 
 void ReindexPass(SessionState& s, EntryDatabase& db) {
   OpenEntryDatabase(s, db);
   ShowMessage(s, kPassMessage);
+  PassAccount account{s, db, Explainer(s)};
+  std::unique_ptr<StartOfPass> start;
+  if (account.explainer != nullptr) {
+    start = std::make_unique<StartOfPass>();
+    CheckBeforePass(db, *start);
+    account.start = start.get();
+  }
   for (int i = 1; i <= kEntrySlots; ++i) {
     if (db.Slot(i) == 0) continue;
     ShowSlot(s, i);
     if (ReadEntry(db, i) != dos::kOk) continue;
-    CheckEntry(s, db, i);
+    CheckEntry(s, db, i, account);
   }
-  MarkHeader(db);
+  MarkHeader(s, db);
   // The repairs reach the disk before the lock is released.
   Check(db.EntryFile.Flush());
   db.EntryFileWritten = false;

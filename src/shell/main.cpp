@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
   ReportFile report(dos);
   const bool report_to_stdout = cl.Report == "-" || (cl.DryRun && cl.Report.empty());
   if (cl.DryRun || !cl.Report.empty() || !cl.UndoFile.empty()) {
-    changes.emplace(dos,
-                    dos::FileChanges::Options{cl.DryRun, cl.UndoFile.empty() ? "" : dos.AbsolutePath(cl.UndoFile)});
+    // The jobs explain their changes only when a report is to tell them.
+    changes.emplace(dos, dos::FileChanges::Options{cl.DryRun, cl.UndoFile.empty() ? "" : dos.AbsolutePath(cl.UndoFile),
+                                                   report_to_stdout || !cl.Report.empty()});
     if (!report_to_stdout && !cl.Report.empty()) {
       const std::string why = report.Create(cl.Report);
       if (!why.empty()) return Fail("--report " + cl.Report + ": " + why);

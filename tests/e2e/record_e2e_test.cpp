@@ -75,9 +75,9 @@ TEST(RecordEndToEnd, ADryRunShowsTheUsualScreensChangesNoFileAndPrintsTheReportA
   EXPECT_EQ(FilesIn(d.dir), before);  // no data file, and no lock file either
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
   // The report follows the program's screen, once the terminal is back.
-  const std::vector<std::string> lines = run.Lines();
+  const std::vector<std::string> lines = run.JoinedLines();
   std::size_t start = 0;
-  while (start < lines.size() && lines[start] != "{") ++start;
+  while (start < lines.size() && Trimmed(lines[start]) != "{") ++start;
   ASSERT_LT(start, lines.size()) << ::testing::PrintToString(lines);
   std::string text;
   for (std::size_t i = start; i < lines.size() && Trimmed(lines[i]) != "}"; ++i) text += lines[i] + "\n";

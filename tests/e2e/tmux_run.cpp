@@ -127,6 +127,7 @@ int TmuxRun::WaitExit(int timeout_ms) {
 }
 
 std::vector<std::string> TmuxRun::Lines() { return SplitLines(Tmux("capture-pane -p -S - -E - -t k")); }
+std::vector<std::string> TmuxRun::JoinedLines() { return SplitLines(Tmux("capture-pane -p -J -S - -E - -t k")); }
 std::vector<std::string> TmuxRun::Screen() { return SplitLines(Tmux("capture-pane -p -t k")); }
 std::string TmuxRun::Raw() {
   const std::string path = work_.path() + "/raw";

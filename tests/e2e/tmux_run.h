@@ -42,6 +42,8 @@ class TmuxRun {
   // Every line the terminal has shown since the start, history first, so
   // that line k (from 1) is row k of the program's screen.
   std::vector<std::string> Lines();
+  // The same with each line that the terminal wrapped joined again.
+  std::vector<std::string> JoinedLines();
   // The visible rows of the terminal now.
   std::vector<std::string> Screen();
   // The bytes the terminal has received from the program so far (with

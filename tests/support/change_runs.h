@@ -67,7 +67,7 @@ struct RunSetup {
 inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
   dos::Dos dos(dir.path());
   dos.SetToday(setup.today);
-  dos::FileChanges changes(dos, {.dry_run = setup.dry_run, .undo_path = setup.undo_file});
+  dos::FileChanges changes(dos, {.dry_run = setup.dry_run, .undo_path = setup.undo_file, .explain = true});
   if (changes.StartUndoFile() != dos::kOk) throw std::runtime_error("the undo file cannot be created");
   dos.SetChanges(&changes);
   ChangeRun out;

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "clients/client_record.h"
+#include "common/problems.h"
 #include "dos/dos.h"
 #include "kit/inspection.h"
 #include "kit/report.h"
+#include "support/change_runs.h"
 #include "support/client_list.h"
 #include "support/entry_database_builder.h"
 #include "support/note_month_files.h"
@@ -325,6 +327,144 @@ TEST(Inspect, TheJsonHoldsWhatWasFound) {
        {"\"rule_name\": \"reminder-not-returned\"", "\"value\": -100", "\"kind\": \"in-use-unreadable\"",
         "\"name\": \"C:M--JOURN.QDF\"", "\"broken\": 7", "\"owner\": null"})
     EXPECT_NE(json.find(part), std::string::npos) << part;
+}
+
+// The problem table: for each problem a job repairs, a fixture with exactly
+// that problem. The inspect tool names it with the table's code and
+// sentence, the dry run's report gives the change that repairs it the same
+// code and sentence, and after the real run the inspect tool no longer
+// finds it.
+struct ProblemCase {
+  ProblemCode code;
+  char mode;
+  const char* keys;
+  std::function<void(const TempDir&)> make;
+  std::string sentence;
+};
+
+void SoundEntries(const TempDir& d, EntryDatabaseBuilder schedule) {
+  SettingsFile{}.WriteTo(d);
+  SoundLog().WriteTo(d, EntryDb::Log);
+  schedule.WriteTo(d, EntryDb::Schedule);
+}
+
+EntryDatabaseBuilder InUse(int records, int last) {
+  EntryDatabaseBuilder b(records);
+  for (int i = 1; i <= last; ++i) b.InUse(i);
+  return b;
+}
+
+const ProblemCase kProblemCases[] = {
+    {ProblemCode::kNoRecord, 'S', "YY", [](const TempDir& d) { SoundEntries(d, InUse(4, 3).Primary(1, 50)); },
+     "entry 1's primary-event link is 50: entry 49 lies past the end of C:M--JOURN.QDF, which holds 4 records"},
+    {ProblemCode::kPrimaryNotReturned, 'S', "YY", [](const TempDir& d) { SoundEntries(d, InUse(4, 3).Primary(2, 4)); },
+     "entry 2's primary-event link is 4: entry 3 does not list entry 2 among its reminders"},
+    {ProblemCode::kReminderNotReturned, 'S', "YY",
+     [](const TempDir& d) { SoundEntries(d, InUse(6, 5).Reminder(3, 2, 5)); },
+     "entry 3's reminder link 2 is 5: entry 4 does not name entry 3, with a positive link, as its primary event"},
+    {ProblemCode::kRemarkPastEnd, 'S', "YY",
+     [](const TempDir& d) { SoundEntries(d, InUse(4, 3).RemarkRecords(3).Remark(2, 5, 4)); },
+     "entry 2's remark link 5 is 4, past the end of C:APPTMMO.QDF, which holds 3 remarks"},
+    {ProblemCode::kNoPortion, 'N', "YY\r",
+     [](const TempDir& d) {
+       SettingsFile{}.WriteTo(d);
+       NoteMonthFiles notes(3, 2);
+       notes.Note(1, {1, 2}).Note(2, {5});
+       notes.WriteTo(d, "MAR91");
+     },
+     "note 2's portion link 1 is 5: portion 4 lies past the end of C:MAR91NTE.QDF, which holds 2 portions"},
+    {ProblemCode::kClientIndex, 'C', "",
+     [](const TempDir& d) {
+       SettingsFile{}.WriteTo(d);
+       WriteClients(d, {"ADAMS, JOHN", "BAKER, JANE"});
+       Bytes index = d.Read(kClientIndexFile);
+       SetInt16(index, 2, static_cast<std::int16_t>(GetInt16(index, 2) + 1));
+       d.Write(kClientIndexFile, index);
+     },
+     "the client index C:M--PRJCT.QDI and its 2 client records differ in 1 entry"},
+    {ProblemCode::kClientOrder, 'C', "",
+     [](const TempDir& d) {
+       SettingsFile{}.WriteTo(d);
+       WriteClients(d, {"BAKER, JANE", "ADAMS, JOHN"});
+     },
+     "mode C's order of the 2 clients of C:M--PRJCT.QDF moves 2 of them, the first is record 1"},
+    {ProblemCode::kTornTail, 'C', "",
+     [](const TempDir& d) {
+       SettingsFile{}.WriteTo(d);
+       WriteClients(d, {"ADAMS, JOHN", "BAKER, JANE"});
+       Bytes file = d.Read(kClientFile);
+       file.resize(file.size() + 100, 'x');
+       d.Write(kClientFile, file);
+     },
+     "record 3 of C:M--PRJCT.QDF is torn: 100 of 1158 bytes"},
+};
+
+// Every (code, sentence) the inspection found, links and problems.
+std::vector<std::pair<int, std::string>> Named(const Inspection& in) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const kit::Problem& p : in.Settings.Problems) out.emplace_back(p.Code, p.Detail);
+  for (const kit::DatabaseReport& d : in.Databases) {
+    for (const kit::LinkFinding& f : d.Links) out.emplace_back(f.Code, f.Text);
+    for (const kit::Problem& p : d.Problems) out.emplace_back(p.Code, p.Detail);
+  }
+  for (const kit::Problem& p : in.Problems) out.emplace_back(p.Code, p.Detail);
+  return out;
+}
+
+// Every why of the report's changes, the further ones included.
+std::vector<std::pair<int, std::string>> Whys(const Json& report) {
+  std::vector<std::pair<int, std::string>> out;
+  const auto add = [&](const Json& why) {
+    EXPECT_EQ(why["problem"].text, ProblemOf(static_cast<ProblemCode>(why["code"].number)).name);
+    out.emplace_back(static_cast<int>(why["code"].number), why["text"].text);
+  };
+  for (const Json& change : report["changes"].items) {
+    EXPECT_TRUE(change.Has("why")) << change["file"].text;
+    if (change.Has("why")) add(change["why"]);
+    if (change.Has("also"))
+      for (const Json& why : change["also"].items) add(why);
+  }
+  return out;
+}
+
+TEST(ProblemTable, EachProblemIsNamedAlikeBeforeTheRunInItsReportAndIsGoneAfterIt) {
+  for (const ProblemCase& c : kProblemCases) {
+    const ProblemKind& kind = ProblemOf(c.code);
+    SCOPED_TRACE(std::string(kind.name));
+    EXPECT_EQ(kind.repaired_by, c.mode);
+    TempDir dir;
+    c.make(dir);
+    dos::Dos dos(dir.path());
+    const std::pair<int, std::string> want{static_cast<int>(c.code), c.sentence};
+    EXPECT_EQ(Named(kit::Inspect(dos, dir.path())), std::vector{want});
+
+    const ChangeRun dry = RunRecorded(dir, {.mode = c.mode, .keys = c.keys, .dry_run = true});
+    const auto whys = Whys(dry.json);
+    // The rewrite of the client file says it twice: the new file made, and put in place.
+    EXPECT_GE(std::count(whys.begin(), whys.end(), want), 1) << dry.report;
+
+    ASSERT_EQ(RunRecorded(dir, {.mode = c.mode, .keys = c.keys}).code, 0);
+    EXPECT_EQ(Named(kit::Inspect(dos, dir.path())), (std::vector<std::pair<int, std::string>>{}));
+  }
+}
+
+// What the jobs say of changes that no inspected problem asks for: mode S
+// marks each header, and the table has a name for every code.
+TEST(ProblemTable, TheHeaderMarkOfModeSIsExplainedAndEveryCodeHasItsRow) {
+  TempDir dir;
+  SoundEntries(dir, InUse(4, 3));
+  const ChangeRun dry = RunRecorded(dir, {.mode = 'S', .keys = "YY", .dry_run = true});
+  const auto whys = Whys(dry.json);
+  const std::string mark = "mode S has checked the links of every entry in use";
+  ASSERT_EQ(whys.size(), 4u) << dry.report;  // IndexMark and IndexMessage of each entry file
+  for (const auto& [code, text] : whys) {
+    EXPECT_EQ(code, static_cast<int>(ProblemCode::kEntriesReindexed));
+    EXPECT_NE(text.find(mark), std::string::npos) << text;
+  }
+  for (std::size_t k = 0; k < kProblemCodes; ++k) {
+    EXPECT_EQ(static_cast<std::size_t>(ProblemTable()[k].code), k);
+    EXPECT_EQ(ProblemNamed(ProblemTable()[k].name), &ProblemTable()[k]);
+  }
 }
 
 }  // namespace

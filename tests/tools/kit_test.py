@@ -171,6 +171,83 @@ class SampleAndRepair(Scratch):
         self.assertEqual((code, found["broken"]), (0, 0))
 
 
+    def explained_run(self, d, mode, keys):
+        """The dry run's report of mode, checked against its schema, then the real run."""
+        r = run([tool("korvex"), "--directory=" + d, "--dry-run", mode], keys=keys)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        report = json.loads(r.stdout)
+        jsonschema.validate(report, REPORT_SCHEMA, cls=jsonschema.Draft202012Validator)
+        self.assertEqual(korvex(d, mode, keys).returncode, 0)
+        return report
+
+    def test_the_report_names_each_link_as_inspect_did_and_each_cascade_its_erasure(self):
+        files = {"C:M--WORK.QDF": "Log", "C:M--JOURN.QDF": "Schedule", "C:MAR91NOT.QDF": "Notes MAR 91"}
+        slots = {"PrimaryLink": ("primary", 0)}
+        for j in range(1, 18):
+            slots["ReminderLinks[%d]" % j] = ("reminder", j)
+            slots["RemarkLinks[%d]" % j] = ("remark", j)
+            slots["PortionLinks[%d]" % j] = ("portion", j)
+        for mode, seed, keys, databases in (("S", "2", b"yy", ("Log", "Schedule")), ("S", "3", b"yy", ("Log", "Schedule")),
+                                            ("N", "2", b"yy" + MONTH.encode() + b"\r", ("Notes MAR 91",))):
+            with self.subTest(mode=mode, seed=seed):
+                d, m = self.manifest("s%s%s" % (mode, seed), "--seed", seed)
+                _, before = inspect(d)
+                listed = {(x["name"], l["entry"], l["slot"], l["slot_number"]): l
+                          for x in before["databases"] if x["name"] in databases for l in x["links"]}
+                report = self.explained_run(d, mode, keys)
+                erased, cascades = {}, 0
+                for change in report["changes"]:
+                    why = change["why"]
+                    if why["problem"] == "entries-reindexed":
+                        self.assertEqual((change["record"], mode), (0, "S"))
+                        continue
+                    key = (files[change["file"]], change["record"]) + slots[change["field"]]
+                    self.assertEqual(change["new"], 0)
+                    if key in listed:
+                        # As the inspect tool listed it before the run, code, name and sentence.
+                        self.assertNotIn("cascade", why)
+                        link = listed[key]
+                        self.assertEqual((why["code"], why["problem"], why["text"]),
+                                         (link["code"], link["problem"], link["text"]))
+                        self.assertEqual(change["old"], link["value"])
+                    else:
+                        # It held when the run began: the sentence names the erasure of its partner,
+                        # which the report lists earlier.
+                        self.assertTrue(why.get("cascade"), change)
+                        partner = why["text"].rsplit("this run erased entry ", 1)[1]
+                        entry, slot = partner.split("'s ")
+                        field = "PrimaryLink" if slot == "primary-event link" else "ReminderLinks[%s]" % slot.split()[-1]
+                        self.assertIn((change["file"], int(entry), field), erased, why["text"])
+                        cascades += 1
+                    erased[(change["file"], change["record"], change["field"])] = key
+                self.assertEqual(sorted(listed), sorted(k for k in erased.values() if k in listed))
+                _, after = inspect(d)
+                left = sorted(link_key(x["name"], l) for x in after["databases"] if x["name"] in databases
+                              for l in x["links"])
+                self.assertEqual(left, sorted(link_key(x["database"], l) for x in m["damage"]
+                                              if x["database"] in databases for l in x["links_after_repair"]))
+                self.assertEqual(cascades, 4 if mode == "S" else 0)
+                self.assertEqual(len(left), 8 if mode == "S" else 0)
+        # Mode C: the index rebuilt, the client file rewritten in order without its torn last record.
+        _, before = inspect(d)
+        clients = [x for x in before["databases"] if x["kind"] == "clients"][0]
+        report = self.explained_run(d, "C", b"")
+        whys = [w for c in report["changes"] for w in [c["why"]] + c.get("also", [])]
+        for p in clients["problems"]:
+            self.assertIn((p["code"], p["problem"], p["text"]), [(w["code"], w["problem"], w["text"]) for w in whys])
+        self.assertEqual(sorted({w["problem"] for w in whys}), ["client-index", "client-order", "torn-tail"])
+
+    def test_the_manifest_names_the_damage_by_the_problem_table(self):
+        _, m = self.manifest("m", "--seed", "2")
+        for x in m["damage"]:
+            with self.subTest(kind=x["kind"]):
+                names = {l["problem"] for l in x["links"]} | {p["kind"] for p in x["problems"]}
+                self.assertEqual(names, set() if x["problem"] is None else {x["problem"]})
+        self.assertEqual({x["problem"] for x in m["damage"]},
+                         {None, "no-record", "primary-not-returned", "reminder-not-returned", "remark-past-end",
+                          "no-portion", "client-order", "torn-tail"})
+
+
 class Inspect(Scratch):
     def test_exit_codes_and_command_lines(self):
         empty = os.path.join(self.tmp, "empty")
@@ -197,7 +274,7 @@ class Inspect(Scratch):
         for db in found["databases"]:
             for l in db["links"]:
                 self.assertIn("%s %s %d" % (db["name"], "note" if l["slot"] == "portion" else "entry", l["entry"]), verbose)
-        self.assertIn("torn-tail: C:M--PRJCT.QDF", verbose)
+        self.assertRegex(verbose, r"torn-tail \(10\): record [0-9]+ of C:M--PRJCT.QDF is torn")
 
     def test_the_json_of_unusual_directories(self):
         d, _ = self.sample("s")
@@ -314,5 +391,7 @@ if __name__ == "__main__":
     BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with open(os.path.join(SOURCE, "docs", "korvex-inspect.schema.json")) as f:
         SCHEMA = json.load(f)
+    with open(os.path.join(SOURCE, "docs", "change-report.schema.json")) as f:
+        REPORT_SCHEMA = json.load(f)
     VERSION = run([tool("korvex"), "--version"]).stdout.decode().split()[-1]
     unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]])

@@ -8,6 +8,7 @@
 #include "clients/client_files.h"
 #include "clients/sort_pass.h"
 #include "common/bytes.h"
+#include "common/json_writer.h"
 #include "common/record_file.h"
 #include "common/settings_record.h"
 #include "common/upper_text.h"
@@ -25,6 +26,21 @@ namespace {
 
 std::string Text(dos::IoResult e) { return "error " + std::to_string(e); }
 
+// A problem of the table, its sentence filled in with facts and the file
+// and record it is about.
+Problem Found(ProblemCode code, std::string file, std::int32_t entry, ProblemFacts facts = {}) {
+  facts.file = file;
+  facts.entry = entry;
+  return {std::string(ProblemOf(code).name), std::move(file), entry, ProblemSentence(code, facts),
+          static_cast<int>(code)};
+}
+ProblemFacts What(std::string what, std::string reason = {}) {
+  ProblemFacts f;
+  f.what = std::move(what);
+  f.reason = std::move(reason);
+  return f;
+}
+
 // Opens file for reading only and describes it; a file that is there but
 // cannot be opened, or whose size cannot be had, is reported as unreadable.
 FileReport OpenForReading(dos::Dos& dos, RecordFile& file, std::string_view name, std::string role,
@@ -36,7 +52,7 @@ FileReport OpenForReading(dos::Dos& dos, RecordFile& file, std::string_view name
   const dos::Dos::Resolved where = dos.Resolve(name);
   f.Present = where.error == dos::kOk && where.exists;
   if (!f.Present) {
-    problems.push_back({"missing-file", f.Name, 0, f.Role + " is missing"});
+    problems.push_back(Found(ProblemCode::kMissingFile, f.Name, 0, What(f.Role)));
     return f;
   }
   file.Bind(name);
@@ -44,15 +60,14 @@ FileReport OpenForReading(dos::Dos& dos, RecordFile& file, std::string_view name
   if (f.Error == dos::kOk) f.Error = file.SizeInBytes(f.Bytes);
   if (f.Error != dos::kOk) {
     file.Close();
-    problems.push_back({"unreadable-file", f.Name, 0, f.Role + " cannot be read (" + Text(f.Error) + ")"});
+    problems.push_back(Found(ProblemCode::kUnreadableFile, f.Name, 0, What(f.Role, Text(f.Error))));
     return f;
   }
   f.Records = static_cast<std::int32_t>(f.Bytes / static_cast<std::int64_t>(record_size));
   f.TornBytes = f.Bytes % static_cast<std::int64_t>(record_size);
   if (f.TornBytes != 0)
-    problems.push_back({"torn-tail", f.Name, f.Records,
-                        "record " + std::to_string(f.Records) + " is torn: " + std::to_string(f.TornBytes) + " of " +
-                            std::to_string(record_size) + " bytes"});
+    problems.push_back(Found(ProblemCode::kTornTail, f.Name, f.Records,
+                             What("", std::to_string(f.TornBytes) + " of " + std::to_string(record_size) + " bytes")));
   return f;
 }
 
@@ -60,7 +75,7 @@ FileReport OpenForReading(dos::Dos& dos, RecordFile& file, std::string_view name
 void ReadFailed(FileReport& f, dos::IoResult e, std::vector<Problem>& problems) {
   if (f.Error != dos::kOk) return;
   f.Error = e;
-  problems.push_back({"unreadable-file", f.Name, 0, f.Role + " cannot be read (" + Text(e) + ")"});
+  problems.push_back(Found(ProblemCode::kUnreadableFile, f.Name, 0, What(f.Role, Text(e))));
 }
 
 // Record n, which its index marks as in use, could not be read: it lies
@@ -70,9 +85,7 @@ void InUseUnreadable(FileReport& f, std::int32_t n, std::string_view what, IoRes
     ReadFailed(f, r, problems);
     return;
   }
-  problems.push_back(
-      {"in-use-unreadable", f.Name, n,
-       std::string(what) + " " + std::to_string(n) + " is marked in use but lies past the end of the file"});
+  problems.push_back(Found(ProblemCode::kInUseUnreadable, f.Name, n, What(std::string(what))));
 }
 
 bool AnyPresent(dos::Dos& dos, std::initializer_list<std::string_view> names) {
@@ -86,8 +99,7 @@ void InspectSettings(dos::Dos& dos, SettingsReport& out) {
   RecordFile file(dos);
   out.File = OpenForReading(dos, file, kSettingsFileName, "settings file", kSettingsRecordSize, out.Problems);
   if (!out.File.Present) {
-    out.Problems.back().Kind = "settings-missing";
-    out.Problems.back().Detail = "settings file is missing: korvex runs no job; drive C is inspected";
+    out.Problems.back() = Found(ProblemCode::kSettingsMissing, out.File.Name, 0);
     return;
   }
   if (!file.IsOpen()) return;
@@ -103,8 +115,9 @@ void InspectSettings(dos::Dos& dos, SettingsReport& out) {
   out.MultiUser = MultiUserOf(Real6::FromBytes(record, kMultiUserSettingOffset));
   for (const char d : {out.DataDrive, out.LockDrive}) {
     if (UpperChar(d) >= 'A' && UpperChar(d) <= 'Z') continue;
-    out.Problems.push_back({"settings-drive", out.File.Name, 0,
-                            "drive letter byte " + std::to_string(static_cast<std::uint8_t>(d)) + " is not a letter"});
+    ProblemFacts facts;
+    facts.value = static_cast<std::uint8_t>(d);
+    out.Problems.push_back(Found(ProblemCode::kSettingsDrive, out.File.Name, 0, facts));
   }
 }
 
@@ -134,7 +147,7 @@ void InspectEntryDatabase(dos::Dos& dos, const FileNames& n, bool log, DatabaseR
   if (ReadEntry(db, 0) == dos::kOk) {
     FixedText<12> mark;
     mark.ReadFrom(db.Buffer, kIndexMarkOffset);
-    out.IndexMark = mark.str();
+    out.IndexMark = PcText(mark.view());
   }
   if (!db.EntryFile.IsOpen()) {
     for (int i = 1; i <= kEntrySlots; ++i) out.InUse += db.Slot(i) != 0;
@@ -150,8 +163,10 @@ void InspectEntryDatabase(dos::Dos& dos, const FileNames& n, bool log, DatabaseR
     if (r != dos::kOk && LinkedRecord(v) < records) ReadFailed(entries, r, p);
   };
   const auto found = [&](std::int32_t i, std::string slot, int number, std::int16_t value, LinkRule rule) {
-    out.Links.push_back({i, std::move(slot), number, value, static_cast<int>(rule),
-                         std::string(EntryRuleName(static_cast<int>(rule)))});
+    const bool remark = rule == LinkRule::kRemarkPastEnd;
+    out.Links.push_back(BrokenLink(i, std::move(slot), number, value, static_cast<int>(rule),
+                                   EntryRuleName(static_cast<int>(rule)), static_cast<ProblemCode>(rule),
+                                   remark ? remark_file.view() : entry_file.view(), remark ? remarks : records));
   };
   for (int i = 1; i <= kEntrySlots; ++i) {
     if (db.Slot(i) == 0) continue;
@@ -240,7 +255,8 @@ void InspectNoteMonth(dos::Dos& dos, char drive, const NoteMonthName& month, Dat
       IoResult read = dos::kOk;
       if (v == 0 || !PortionLinkBroken(m, v, &read)) continue;
       if (v >= 1 && v <= out.Files[2].Records) ReadFailed(out.Files[2], read, p);
-      out.Links.push_back({n, "portion", k, v, 1, std::string(kPortionRuleName)});
+      out.Links.push_back(BrokenLink(n, "portion", k, v, 1, kPortionRuleName, ProblemCode::kNoPortion,
+                                     names.PortionFile.view(), out.Files[2].Records));
     }
   }
 }
@@ -294,9 +310,11 @@ void InspectClients(dos::Dos& dos, const FileNames& n, char drive, DatabaseRepor
   }
   if (have_index) {
     for (int k = 1; k <= kClientIndexEntries; ++k) order.StaleIndexEntries += f.Memory.Entry(k) != computed.Entry(k);
-    if (order.StaleIndexEntries > 0)
-      p.push_back({"client-index", index.Name, 0,
-                   std::to_string(order.StaleIndexEntries) + " index entries differ from the ones the records give"});
+    if (order.StaleIndexEntries > 0) {
+      ProblemFacts facts = What("", Counted(order.StaleIndexEntries, "entry", "entries"));
+      facts.count = out.InUse;
+      p.push_back(Found(ProblemCode::kClientIndex, index.Name, 0, facts));
+    }
   }
   if (order.Sorted) {
     for (std::int32_t j = 1; j < records; ++j) {
@@ -306,10 +324,12 @@ void InspectClients(dos::Dos& dos, const FileNames& n, char drive, DatabaseRepor
       ++order.Misplaced;
     }
     order.InOrder = order.Misplaced == 0;
-    if (!order.InOrder)
-      p.push_back({"client-order", clients.Name, order.FirstMisplaced,
-                   std::to_string(order.Misplaced) + " clients are not where mode C puts them, the first is record " +
-                       std::to_string(order.FirstMisplaced)});
+    if (!order.InOrder) {
+      ProblemFacts facts = What("", std::to_string(order.Misplaced) + " of them, the first is record " +
+                                        std::to_string(order.FirstMisplaced));
+      facts.count = out.InUse;
+      p.push_back(Found(ProblemCode::kClientOrder, clients.Name, order.FirstMisplaced, facts));
+    }
   }
   out.Clients = order;
 }
@@ -322,12 +342,12 @@ void InspectLock(dos::Dos& dos, char lock_drive, LockReport& out, std::vector<Pr
   int handle = -1;
   out.Error = dos.OpenExisting(out.Name, false, handle);
   if (out.Error == dos::kOk) {
-    out.Owner = LockOwnerOf(dos, handle).str();
+    out.Owner = PcText(LockOwnerOf(dos, handle).view());
     dos.Close(handle);
   }
-  problems.push_back({"lock-present", out.Name, 0,
-                      out.Error != dos::kOk ? "lock file is there, its owner cannot be read (" + Text(out.Error) + ")"
-                                            : "lock file is there, held by \"" + out.Owner + "\""});
+  problems.push_back(Found(ProblemCode::kLockPresent, out.Name, 0,
+                           What("", out.Error != dos::kOk ? "its owner cannot be read (" + Text(out.Error) + ")"
+                                                          : "held by \"" + out.Owner + "\"")));
 }
 
 }  // namespace
@@ -357,6 +377,12 @@ std::string_view EntryRuleName(int rule) {
   return "holds";
 }
 
+LinkFinding BrokenLink(std::int32_t entry, std::string slot, int number, std::int16_t value, int rule,
+                       std::string_view rule_name, ProblemCode code, std::string_view file, long count) {
+  const std::string text = ProblemSentence(code, LinkFacts(code, file, entry, slot, number, value, count));
+  return {entry, std::move(slot), number, value, rule, std::string(rule_name), static_cast<int>(code), text};
+}
+
 std::size_t Inspection::Broken() const {
   std::size_t n = Settings.Problems.size() + Problems.size();
   for (const DatabaseReport& d : Databases) n += d.Broken();
@@ -365,7 +391,7 @@ std::size_t Inspection::Broken() const {
 
 Inspection Inspect(dos::Dos& dos, std::string directory) {
   Inspection in;
-  in.Directory = std::move(directory);
+  in.Directory = dos.AbsolutePath(directory);
   InspectSettings(dos, in.Settings);
   const char drive = in.Settings.DataDrive;
   const FileNames names = FileNamesOf(drive);
@@ -376,8 +402,8 @@ Inspection Inspect(dos::Dos& dos, std::string directory) {
   }
   std::vector<std::string> files;
   if (const IoResult r = dos.ListDrive(drive, files); r != dos::kOk)
-    in.Problems.push_back({"unreadable-file", std::string(1, drive) + ":", 0,
-                           "the directory of drive " + std::string(1, drive) + " cannot be listed (" + Text(r) + ")"});
+    in.Problems.push_back(
+        Found(ProblemCode::kUnreadableFile, std::string(1, drive) + ":", 0, What("directory of drive", Text(r))));
   for (const NoteMonthName& month : NoteMonthsOn(files)) {
     DatabaseReport db;
     InspectNoteMonth(dos, drive, month, db);

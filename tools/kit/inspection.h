@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/problems.h"
 #include "dos/dos.h"
 
 namespace korvex::kit {
@@ -29,6 +30,8 @@ struct FileReport {
 // A link that breaks a rule. Entry is the entry or note record that holds
 // it; Slot is "primary", "reminder", "remark" or "portion" with SlotNumber 1
 // to 4 or 1 to 17 (0 for the one primary link).
+// Code is its number in the problem table (common/problems.h) and Text the
+// table's sentence, as the report of the run that erases it gives them.
 struct LinkFinding {
   std::int32_t Entry = 0;
   std::string Slot;
@@ -36,18 +39,22 @@ struct LinkFinding {
   std::int16_t Value = 0;
   int Rule = 0;
   std::string RuleName;
+  int Code = 0;
+  std::string Text;
   friend bool operator==(const LinkFinding&, const LinkFinding&) = default;
 };
 
-// Anything else that is wrong: Kind is one of "missing-file",
-// "unreadable-file", "torn-tail", "in-use-unreadable", "client-order",
-// "client-index", "settings-missing", "lock-present". File names the file,
-// Entry the record where one is meant (0 otherwise).
+// Anything else that is wrong: Kind is the name of the problem table
+// ("missing-file", "unreadable-file", "torn-tail", "in-use-unreadable",
+// "client-order", "client-index", "settings-missing", "settings-drive",
+// "lock-present") and Code its number there. File names the file, Entry the
+// record where one is meant (0 otherwise), Detail is the table's sentence.
 struct Problem {
   std::string Kind;
   std::string File;
   std::int32_t Entry = 0;
   std::string Detail;
+  int Code = 0;
 };
 
 struct ClientOrder {
@@ -90,7 +97,7 @@ struct LockReport {
 };
 
 struct Inspection {
-  std::string Directory;
+  std::string Directory;  // absolute
   SettingsReport Settings;
   std::vector<DatabaseReport> Databases;
   std::vector<std::string> NoteMonths;  // "JAN 91", in calendar order
@@ -101,7 +108,7 @@ struct Inspection {
 
 // Inspects what dos names: the settings file in its current directory and
 // the databases on the data drive that the settings give (C when there are
-// no settings).
+// no settings). directory is named in the result as an absolute path.
 Inspection Inspect(dos::Dos& dos, std::string directory);
 
 // True for the name of a note file of some month, such as MAR91NOT.QDF in
@@ -111,5 +118,10 @@ bool IsNoteFileName(std::string_view name, int& month, std::string& year);
 // The rule names of LinkFinding::RuleName.
 std::string_view EntryRuleName(int rule);
 inline constexpr std::string_view kPortionRuleName = "no-portion";
+
+// A link found broken, with its code and sentence: file is the file it
+// points into, which holds count records.
+LinkFinding BrokenLink(std::int32_t entry, std::string slot, int number, std::int16_t value, int rule,
+                       std::string_view rule_name, ProblemCode code, std::string_view file, long count);
 
 }  // namespace korvex::kit

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "kit/json.h"
+#include "common/json_writer.h"
 
 namespace korvex::kit {
 
@@ -49,7 +49,9 @@ std::string Closing(const Inspection& in) {
          " links and " + std::to_string(n - links) + " other problems.\n";
 }
 
-std::string ProblemLine(const Problem& p) { return "  " + p.Kind + ": " + p.File + ": " + p.Detail + "\n"; }
+std::string ProblemLine(const Problem& p) {
+  return "  " + p.Kind + " (" + std::to_string(p.Code) + "): " + p.Detail + "\n";
+}
 
 }  // namespace
 
@@ -120,7 +122,8 @@ std::string VerboseText(const Inspection& in) {
       t += "  index entries that differ from the records: " + std::to_string(c.StaleIndexEntries) + "\n";
       if (c.TemporaryFilePresent) t += "  CLNT.$$$ is there, left by an interrupted mode C\n";
     }
-    for (const LinkFinding& f : d.Links) t += "  " + LinkLine(d.Name, f) + "\n";
+    for (const LinkFinding& f : d.Links)
+      t += "  " + LinkLine(d.Name, f) + " (" + std::to_string(f.Code) + "): " + f.Text + "\n";
     for (const Problem& p : d.Problems) t += ProblemLine(p);
   }
   t += "\n";
@@ -153,6 +156,9 @@ void WriteProblems(JsonWriter& j, const std::vector<Problem>& problems) {
     j.Key("file").Value(p.File);
     j.Key("entry").Value(p.Entry);
     j.Key("detail").Value(p.Detail);
+    j.Key("code").Value(p.Code);
+    j.Key("problem").Value(p.Kind);
+    j.Key("text").Value(p.Detail);
     j.EndObject();
   }
   j.EndArray();
@@ -168,6 +174,9 @@ void WriteLinks(JsonWriter& j, const std::vector<LinkFinding>& links) {
     j.Key("value").Value(static_cast<int>(f.Value));
     j.Key("rule").Value(f.Rule);
     j.Key("rule_name").Value(f.RuleName);
+    j.Key("code").Value(f.Code);
+    j.Key("problem").Value(ProblemOf(static_cast<ProblemCode>(f.Code)).name);
+    j.Key("text").Value(f.Text);
     j.EndObject();
   }
   j.EndArray();
@@ -176,6 +185,8 @@ void WriteLinks(JsonWriter& j, const std::vector<LinkFinding>& links) {
 std::string JsonText(const Inspection& in) {
   JsonWriter j;
   j.BeginObject();
+  j.Key("version").Value(kInspectJsonVersion);
+  j.Key("program").Value("korvex-inspect " KORVEX_VERSION);
   j.Key("directory").Value(in.Directory);
   j.Key("settings").BeginObject();
   j.Key("file");

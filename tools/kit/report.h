@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "common/json_writer.h"
 #include "kit/inspection.h"
-#include "kit/json.h"
 
 namespace korvex::kit {
+
+// The version of the JSON format; 1 had no version member.
+inline constexpr int kInspectJsonVersion = 2;
 
 std::string SummaryText(const Inspection& in);
 std::string VerboseText(const Inspection& in);

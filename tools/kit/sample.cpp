@@ -125,11 +125,6 @@ std::span<std::uint8_t> RecordOf(std::vector<std::uint8_t>& bytes, std::size_t s
   return std::span(bytes).subspan(static_cast<std::size_t>(k) * size, size);
 }
 
-LinkFinding EntryLink(std::int32_t entry, std::string slot, int number, std::int16_t value, LinkRule rule) {
-  return {entry, std::move(slot),        number,
-          value, static_cast<int>(rule), std::string(EntryRuleName(static_cast<int>(rule)))};
-}
-
 // One entry database being built: the entry file and the two indexes as
 // bytes, the entries handed out in a random order.
 struct EntryBuild {
@@ -196,6 +191,16 @@ void BuildEntryDatabase(Random& rnd, EntryBuild& b, bool log, int day0, std::vec
     PutText<79>(RecordOf(b.Remarks, kRemarkRecordSize, m), 0, rnd.Pick(kNoteTexts, std::size(kNoteTexts)));
 
   const int N = b.Records, M = b.RemarkCount;
+  const FileNames names = FileNamesOf(kDrive);
+  const FileName& entry_file = log ? names.LogEntryFile : names.ScheduleEntryFile;
+  const FileName& remark_file = log ? names.LogRemarkFile : names.ScheduleRemarkFile;
+  // A broken link as korvex-inspect finds it, with the same code and sentence.
+  const auto EntryLink = [&](std::int32_t entry, std::string slot, int number, std::int16_t value, LinkRule rule) {
+    const bool remark = rule == LinkRule::kRemarkPastEnd;
+    return BrokenLink(entry, std::move(slot), number, value, static_cast<int>(rule),
+                      EntryRuleName(static_cast<int>(rule)), static_cast<ProblemCode>(rule),
+                      remark ? remark_file.view() : entry_file.view(), remark ? M : N);
+  };
   const auto plant = [&](std::string kind, std::string why, std::vector<LinkFinding> found,
                          std::vector<LinkFinding> after = {}) {
     damage.push_back({std::move(kind), b.Name, std::move(why), std::move(found), std::move(after), {}});
@@ -288,7 +293,7 @@ struct NoteBuild {
   std::vector<std::uint8_t> Notes, Index, Portions;
 };
 
-void BuildNoteMonth(Random& rnd, NoteBuild& b, bool damaged, const std::string& database,
+void BuildNoteMonth(Random& rnd, NoteBuild& b, bool damaged, const std::string& database, std::string_view portion_file,
                     std::vector<PlantedDamage>& damage) {
   const int notes = damaged ? rnd.Between(150, 240) : rnd.Between(60, 120);
   b.Notes.assign(static_cast<std::size_t>(notes + 1) * kNoteRecordSize, 0);
@@ -315,7 +320,8 @@ void BuildNoteMonth(Random& rnd, NoteBuild& b, bool damaged, const std::string& 
     SetInt16(RecordOf(b.Notes, kNoteRecordSize, n), PortionLinkOffset(k), v);
     std::vector<LinkFinding> found;
     if (in_use)
-      found.push_back({n, "portion", k, v, 1, std::string(kPortionRuleName)});
+      found.push_back(
+          BrokenLink(n, "portion", k, v, 1, kPortionRuleName, ProblemCode::kNoPortion, portion_file, portions));
     else
       SetInt16(b.Index, 2 * static_cast<std::size_t>(n - 1), 0);
     damage.push_back({std::move(kind), database, std::move(why), std::move(found), {}, {}});
@@ -375,7 +381,7 @@ void BuildClients(Random& rnd, std::vector<std::uint8_t>& file, std::vector<std:
                       "sorted without folding case, with clients added at the end since: not in mode C's order",
                       {},
                       {},
-                      {{"client-order", names.ClientFile.str(), 0, ""}}};
+                      {{"client-order", names.ClientFile.str(), 0, "", static_cast<int>(ProblemCode::kClientOrder)}}};
   sample.Damage.push_back(order);
   // A client being added when the power failed: part of a record.
   ClientRecord torn{};
@@ -384,12 +390,13 @@ void BuildClients(Random& rnd, std::vector<std::uint8_t>& file, std::vector<std:
   StoreText<30>(torn, kClientNameOffset, "Newman, Olive");
   const auto part = static_cast<std::size_t>(rnd.Between(200, 900));
   file.insert(file.end(), torn.begin(), torn.begin() + static_cast<std::ptrdiff_t>(part));
-  sample.Damage.push_back({"torn-tail",
-                           "Clients",
-                           "the last record of the client file is torn: " + std::to_string(part) + " of 1158 bytes",
-                           {},
-                           {},
-                           {{"torn-tail", names.ClientFile.str(), count + 1, ""}}});
+  sample.Damage.push_back(
+      {"torn-tail",
+       "Clients",
+       "the last record of the client file is torn: " + std::to_string(part) + " of 1158 bytes",
+       {},
+       {},
+       {{"torn-tail", names.ClientFile.str(), count + 1, "", static_cast<int>(ProblemCode::kTornTail)}}});
 }
 
 // The other two months: the two before, or after when there are none before.
@@ -475,8 +482,8 @@ dos::IoResult WriteSample(dos::Dos& dos, std::uint64_t seed, const SampleMonth& 
   for (const SampleMonth& m : sample.Months) {
     NoteBuild b;
     const bool damaged = m.Month == month.Month && m.YearIndex == month.YearIndex;
-    BuildNoteMonth(rnd, b, damaged, "Notes " + m.Text(), sample.Damage);
     const NoteFileNames names = NoteFileNamesOf(kDrive, MonthNameOf(m.Month), YearTextOf(m.YearIndex).view());
+    BuildNoteMonth(rnd, b, damaged, "Notes " + m.Text(), names.PortionFile.view(), sample.Damage);
     write(names.NoteFile.view(), kNoteRecordSize, b.Notes);
     write(names.NoteIndex.view(), kNoteIndexSize, b.Index);
     write(names.PortionFile.view(), kNotePortionSize, b.Portions);
@@ -517,6 +524,16 @@ std::string ManifestJson(const Sample& sample) {
   for (const PlantedDamage& d : sample.Damage) {
     j.BeginObject();
     j.Key("kind").Value(d.Kind);
+    // The problem of the table that the damage gives, as korvex-inspect and
+    // the report of the repair name it; none for damage nothing reports.
+    const int code = !d.Findings.empty() ? d.Findings[0].Code : !d.Problems.empty() ? d.Problems[0].Code : 0;
+    if (code != 0) {
+      j.Key("code").Value(code);
+      j.Key("problem").Value(ProblemOf(static_cast<ProblemCode>(code)).name);
+    } else {
+      j.Key("code").Null();
+      j.Key("problem").Null();
+    }
     j.Key("database").Value(d.Database);
     j.Key("explanation").Value(d.Explanation);
     j.Key("links");
