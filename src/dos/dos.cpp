@@ -134,6 +134,9 @@ IoResult RefuseDanglingLink(const std::string& path) {
   return kOk;
 }
 
+// How often a system read that fails with EIO is made before the read fails.
+constexpr int kReadTries = 3;
+
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -261,6 +264,8 @@ void Dos::NoteFailure(const char* operation, std::string_view name, IoResult err
 }
 
 bool Dos::Faulted(IoResult& error) {
+  read_errors_now_ = 0;
+  if (read_error_countdown_ > 0 && --read_error_countdown_ == 0) read_errors_now_ = read_error_tries_;
   if (signal_countdown_ > 0 && --signal_countdown_ == 0) raise(signal_);
   if (fault_countdown_ > 0 && --fault_countdown_ == 0) {
     error = fault_error_;
@@ -321,9 +326,18 @@ IoResult Dos::ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> ou
   IoResult e = kOk;
   if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
+  int failed = 0;
   while (got < out.size()) {
-    const ssize_t n = pread(handle, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    ssize_t n = 0;
+    if (read_errors_now_ > 0) {
+      --read_errors_now_;
+      n = -1;
+      errno = EIO;
+    } else {
+      n = pread(handle, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EIO && ++failed < kReadTries) continue;
     if (n < 0) return FromErrno(errno);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);

@@ -118,6 +118,8 @@ class Dos {
   IoResult OpenExisting(std::string_view name, bool writable, int& handle);
   IoResult Create(std::string_view name, int& handle);     // creates or truncates
   IoResult CreateNew(std::string_view name, int& handle);  // fails when the file exists
+  // A system read that fails with EIO is tried twice more before the read
+  // fails (a disk or network error may pass); an end of file is no error.
   IoResult ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got);
   IoResult WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put);
   IoResult SizeOf(int handle, std::int64_t& bytes);
@@ -265,6 +267,15 @@ class Dos {
   // True while an injected fault has not been met yet: a run that ends with
   // it still armed made fewer than k file operations.
   bool FaultArmed() const { return fault_countdown_ > 0; }
+  // The k-th file operation from now (1 is the next), when it is a read,
+  // meets EIO from the system at its first tries system reads, as a failing
+  // disk would. Unlike InjectFault this acts below the retries of ReadAt:
+  // up to two failures are retried away, three make the read fail.
+  void InjectReadErrors(int k, int tries) {
+    read_error_countdown_ = k;
+    read_error_tries_ = tries;
+  }
+  bool ReadErrorsArmed() const { return read_error_countdown_ > 0; }
   // The k-th file operation from now (1 is the next) first raises signal
   // sig in this process, as if it arrived just then; the operation follows
   // when the signal's handler returns. Tests run the program in a child
@@ -309,6 +320,9 @@ class Dos {
   std::optional<std::uint64_t> free_space_;
   int fault_countdown_ = 0;
   IoResult fault_error_ = kOk;
+  int read_error_countdown_ = 0;
+  int read_error_tries_ = 0;
+  int read_errors_now_ = 0;  // EIO still to come in the operation under way
   int signal_countdown_ = 0;
   int signal_ = 0;
   int full_countdown_ = 0;

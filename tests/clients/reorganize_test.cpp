@@ -101,6 +101,33 @@ TEST(ModeC, AnUnreadableRecordBecomesAMangledRecordSortedUnderTheAtSign) {
   EXPECT_EQ(GetInt16(f.dir.Read(kClientIndexFile), 0), 8960);
 }
 
+// A disk error that passes is no reason to give a client up: the read of
+// record 3 (the 8th file operation, as above) meets EIO once or twice and
+// is tried again; only a third failure makes it a MANGLED record.
+TEST(ModeC, AReadThatFailsWithEioIsTriedAgainBeforeTheRecordIsMangled) {
+  const ClientList list = Countdown(5);
+  for (const int failures : {1, 2, 3}) {
+    SCOPED_TRACE(failures);
+    ClientFolder f(list);
+    f.dir.Write(kClientIndexFile, list.Index());
+    ClientSession t(f.dir.path());
+    t.s.settings.DataDrive = 'C';
+    BuildFileNames(t.s);
+    t.s.shell.Tables = std::make_unique<WorkTables>();
+    t.dos.InjectReadErrors(5 + 3, failures);
+    ReorganizeClientList(t.s);
+    EXPECT_FALSE(t.dos.ReadErrorsArmed());
+    ClientList expected = list;
+    Order sorted = Reversed(5);
+    if (failures == 3) {
+      expected.records[2] = test::ReplacedRecordBytes();
+      sorted = {2, 4, 3, 1, 0};
+    }
+    EXPECT_EQ(f.dir.Read(kClientFile), expected.File(sorted));
+    EXPECT_EQ(f.dir.Read(kClientIndexFile), expected.Index(sorted));
+  }
+}
+
 TEST(ModeC, UpTo4000RecordsAreSortedAndFromThe4001stOnlyIndexed) {
   for (std::size_t records : {3999, 4000, 4001}) {
     const ClientList list = Countdown(records - 1);
