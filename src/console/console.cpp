@@ -23,13 +23,21 @@ void Console::BeforeIo(bool waiting) {
   if (keys_.TakeBreak()) Break();
 }
 
-void Console::Break() {
+void Console::Break(std::string line) {
   keys_.Discard();
   pending_scan_ = -1;
   screen_.Write("^C\r\n");
   Flush();
-  throw ProgramEnd{kBreakExitCode};
+  throw ProgramEnd{kBreakExitCode, std::move(line)};
 }
+
+bool Console::InputEnded() {
+  if (pending_scan_ >= 0) return false;
+  BeforeIo(true);
+  return !keys_.HasKey() && keys_.Ended();
+}
+
+void Console::EndOfInput(std::string line) { Break(std::move(line)); }
 
 void Console::Refresh() {
   if (display_ == nullptr) return;

@@ -72,6 +72,12 @@ class Console {
   // and the next call its scan code.
   std::uint8_t ReadKeyCode();
   bool KeyWaiting();
+  // True when the input has ended and holds no key: a wait for a key would
+  // end the run.
+  bool InputEnded();
+  // Ends the run as the end of the input does when the program waits for a
+  // key (as Ctrl+Break, exit code 255), with line for the error output.
+  [[noreturn]] void EndOfInput(std::string line);
   // Reads a line, echoing printable characters up to capacity; back space
   // erases, Enter ends.
   std::string ReadLine(std::size_t capacity);
@@ -100,7 +106,7 @@ class Console {
   // Before every read or write: takes in keys when due and acts on a
   // pending Ctrl+Break.
   void BeforeIo(bool waiting);
-  [[noreturn]] void Break();
+  [[noreturn]] void Break(std::string line = {});
   void Refresh();  // shows the screen unless it was shown very recently
 
   Screen screen_;

@@ -316,7 +316,8 @@ IoResult Dos::CreateNew(std::string_view name, int& handle) {
   if (r.exists) return kFileExists;
   // The exclusive create is what lets only one of several workstations win.
   const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return FromErrno(errno);
+  // A create that finds no such file or directory misses its directory.
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : FromErrno(errno);
   handle = fd;
   return kOk;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/run_time_stop.h"
 #include "ui/status_line.h"
 
 namespace korvex {
@@ -33,10 +34,12 @@ FixedText<5> LockOwnerOf(dos::Dos& dos, int handle) {
   return FixedText<5>(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
 }
 
-bool CreateNewFile(SessionState& s, std::string_view name, int& handle) {
+bool CreateNewFile(SessionState& s, std::string_view name, int& handle, IoResult* error) {
   handle = -1;
   if (!s.settings.MultiUser) return false;
-  return s.dos.CreateNew(name.substr(0, 14), handle) == dos::kOk;
+  const IoResult r = s.dos.CreateNew(name.substr(0, 14), handle);
+  if (error != nullptr) *error = r;
+  return r == dos::kOk;
 }
 
 namespace {
@@ -82,7 +85,8 @@ void TryLock(SessionState& s, std::string_view code) {
   }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     int handle = -1;
-    if (CreateNewFile(s, name.view(), handle)) {
+    IoResult created = dos::kOk;
+    if (CreateNewFile(s, name.view(), handle, &created)) {
       // Locked before the owner text is written, so a run that reads these
       // initials finds the file held. Where the file system has no such
       // locks, the exclusive create alone guards, as it always did.
@@ -94,6 +98,10 @@ void TryLock(SessionState& s, std::string_view code) {
       s.dos.WriteAt(handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(owner.data()), owner.size()), put);
       MarkShareable(s, name.view());
       return;
+    }
+    if (created != dos::kFileExists) {
+      s.dos.NoteFailure("create the lock file", name.view(), created);
+      Check(created);
     }
     if (s.dos.OpenExisting(name.view(), false, handle) != dos::kOk) {
       s.locks.LockBusy = true;  // held, by an owner we cannot read
@@ -116,6 +124,19 @@ void TryLock(SessionState& s, std::string_view code) {
   s.locks.LockOwner = "";
   s.locks.LockBusy = true;
 }
+
+namespace {
+
+// No key will ever come to give up or to break the lock: the run ends as at
+// a question, and the line says who holds the lock.
+[[noreturn]] void EndOfInputWhileHeld(SessionState& s, std::string_view name) {
+  const std::string_view owner = s.locks.LockOwner.view();
+  s.con.EndOfInput("korvex: the input ended while waiting for the lock " + std::string(name) + " (" +
+                   s.dos.HostPath(name) + "), held by " +
+                   (owner.empty() ? std::string("an owner that cannot be read") : std::string(owner)));
+}
+
+}  // namespace
 
 void TakeLock(SessionState& s, std::string_view code) {
   if (!s.settings.MultiUser) return;
@@ -142,8 +163,9 @@ void TakeLock(SessionState& s, std::string_view code) {
           ShowMessage(s, message.view());
         }
         shown = s.locks.LockOwner.At(1);
-        s.con.Pause(1000);
       }
+      if (s.input.ScratchKey != kEsc && s.con.InputEnded()) EndOfInputWhileHeld(s, name.view());
+      if (!s.locks.LockOwner.empty()) s.con.Pause(1000);
     }
   } while (s.locks.LockBusy && s.input.ScratchKey != kEsc);
   s.input.ScratchKey = saved_key;

@@ -18,8 +18,13 @@ namespace korvex {
 
 // Waits, beeping and naming the holder, until the lock is taken (LockBusy
 // false) or the user gives up with Esc (LockBusy true). Ctrl+F breaks the lock.
+// The end of piped input while the lock is held by another ends the run as
+// at a question (exit code 255), with a line that names the holder.
 void TakeLock(SessionState& s, std::string_view code);
-// One attempt; sets LockOwner and LockBusy.
+// One attempt; sets LockOwner and LockBusy. A lock file that cannot be
+// created for another reason than that it exists (its directory is missing
+// or not writable, an invalid drive) stops the run with that error: no wait
+// would ever end.
 void TryLock(SessionState& s, std::string_view code);
 // Deletes the lock file when this run holds the lock.
 void ReleaseLock(SessionState& s, std::string_view code);
@@ -28,7 +33,8 @@ void ReleaseLock(SessionState& s, std::string_view code);
 // is released then; after a change it stays for the half-done files.
 void ReleaseLockOnEarlyEnd(SessionState& s, std::string_view code);
 // Creates name when it does not exist yet; handle is then its open handle.
-bool CreateNewFile(SessionState& s, std::string_view name, int& handle);
+// error, when given, receives the result of the create (80 when it exists).
+bool CreateNewFile(SessionState& s, std::string_view name, int& handle, IoResult* error = nullptr);
 
 // The lock file of code on lock_drive: C + TX gives C:TX.LOK.
 FileName LockFileNameOf(char lock_drive, std::string_view code);

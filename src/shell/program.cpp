@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
@@ -119,6 +120,27 @@ void RunSelectedJob(SessionState& s) {
   if (locked) ReleaseLock(s, kJobLock);
 }
 
+namespace {
+
+// A DOS name as it can be shown on the error output: bytes outside printable
+// ASCII, such as a drive letter read from a damaged settings file, as \xNN.
+std::string Printable(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {
   const dos::Dos::Failure& f = dos.LastFailure();
   const std::string what = dos::ErrorText(static_cast<IoResult>(stop.code));
@@ -126,7 +148,7 @@ std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {
   if (f.error != stop.code || name.empty())
     return "korvex: Runtime error " + std::to_string(stop.code) + " at " + stop.Place() + ": " + what;
   const std::string path = dos.HostPath(name);
-  std::string line = "korvex: " + std::string(name);
+  std::string line = "korvex: " + Printable(name);
   if (!path.empty()) line += " (" + path + ")";
   return line + ": " + f.operation + ": " + what;
 }

@@ -22,7 +22,7 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
       // Ctrl+Break while the error is reported: the error's code stands.
     }
   } catch (const ProgramEnd& ended) {
-    end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, ended.exit_code, {}, {}};
+    end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, ended.exit_code, {}, ended.line};
   }
   return end.exit_code;
 }

@@ -2,9 +2,11 @@
 // with Esc, breaking the lock with Ctrl+F, and Ctrl+C while waiting.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -122,6 +124,56 @@ TEST(EndToEnd, ATerminationSignalRestoresTheTerminal) {
   run.Signal(SIGTERM);
   EXPECT_EQ(run.WaitExit(), 128 + SIGTERM);
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+}
+
+// `timeout 10 korvex ARGS </dev/null` in dir: its exit code (124 when it
+// hung) and what it wrote on the error output.
+struct WithoutInput {
+  TempDir work;
+  int code = -1;
+  std::string said;
+  WithoutInput(const std::string& dir, const std::string& args) {
+    const std::string line = "cd '" + dir + "' && timeout 10 '" + KorvexBinary() + "' " + args +
+                             " </dev/null >/dev/null 2>'" + work.File("err") + "'";
+    const int status = std::system(line.c_str());
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes b = work.Read("err");
+    said.assign(b.begin(), b.end());
+  }
+};
+
+// Standard input at its end never hangs the lock wait: a held lock ends the
+// run as at a question, a lock file that cannot be created stops it with the
+// error, and a free lock is taken and the job runs.
+TEST(EndToEnd, WithoutInputTheLockWaitEndsAndALockFileThatCannotBeMadeStops) {
+  {
+    LockedData d;
+    const WithoutInput run(d.data.path(), "C --initials=JD");
+    EXPECT_EQ(run.code, 255);
+    EXPECT_NE(run.said.find("korvex: the input ended while waiting for the lock C:TX.LOK (" + d.data.File("TX.LOK") +
+                            "), held by ABC"),
+              std::string::npos)
+        << run.said;
+    EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
+  }
+  {
+    TempDir data;
+    data.Write("Q-D-RATE.DAT", Bytes(1057, 0xFF));  // multi-user, with drive letters that are none
+    const WithoutInput run(data.path(), "C --initials=JD");
+    EXPECT_EQ(run.code, 15);
+    EXPECT_NE(run.said.find("korvex: \\xFF:TX.LOK: create the lock file: invalid drive"), std::string::npos)
+        << run.said;
+    EXPECT_EQ(data.Names(), std::vector<std::string>{"Q-D-RATE.DAT"});
+  }
+  {
+    TempDir data;
+    SettingsFile{.lock_drive = 'C', .multi_user = 1}.WriteTo(data);
+    data.Write("M--PRJCT.QDF", Bytes(1158, 0));  // the header alone
+    const WithoutInput run(data.path(), "C --initials=JD");
+    EXPECT_EQ(run.code, 0) << run.said;
+    // The job ran (the index pass made the index) and gave the lock back.
+    EXPECT_EQ(data.Names(), (std::vector<std::string>{"M--PRJCT.QDF", "M--PRJCT.QDI", "Q-D-RATE.DAT"}));
+  }
 }
 
 TEST(EndToEnd, PipedKeysAnswerTheLockWait) {

@@ -109,7 +109,9 @@ TEST(LockProcesses, ALiveRunWithTheSameInitialsIsWaitedForLikeAnyOtherHolder) {
   EXPECT_EQ(t.s.locks.LockOwner.view(), "JD");
   ReleaseLock(t.s, "TX");  // not this run's: nothing happens
   EXPECT_EQ(t.dir.Read("TX.LOK"), Bytes({'J', 'D'}));
-  // The other run ends normally after two busy passes of this one.
+  // The other run ends normally after two busy passes of this one; a key
+  // due long after keeps the input open meanwhile.
+  t.keys.Type("q", 3600 * 1000);
   t.keys.on_sleep = [&](int) {
     if (t.keys.Sleeps() == 4) {
       other.Send('r');
