@@ -7,7 +7,7 @@
 
 namespace korvex {
 
-void ComputeIndexEntry(ClientFiles& f, int k) { f.Memory.SetEntry(k, IndexEntryOf(f.Record)); }
+void ComputeIndexEntry(ClientFiles& f, std::int64_t k) { f.Memory.SetEntry(k, IndexEntryOf(f.Record)); }
 
 void IndexClientFile(SessionState& s, ClientFiles& f) {
   s.con.ClearWindow();
@@ -24,8 +24,8 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   LoadClientIndex(s, f);
   if (f.File.Open(kClientRecordSize) != dos::kOk) return;
 
-  std::int32_t records = 0;
-  for (std::int32_t r = 0; r < (records = RecordsOf(f.File)); ++r) {
+  std::int64_t records = 0;
+  for (std::int64_t r = 0; r < (records = RecordsOf(f.File)); ++r) {
     Check(f.File.Seek(r));
     const bool read = f.File.Read(f.Record) == dos::kOk;
     if (!read) {
@@ -40,7 +40,7 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   }
   Check(f.File.Close());
 
-  for (int k = std::max(records, 1); k <= kClientIndexEntries; ++k) f.Memory.SetEntry(k, 0);
+  for (std::int64_t k = std::max<std::int64_t>(records, 1); k <= kClientIndexEntries; ++k) f.Memory.SetEntry(k, 0);
   CloseQuietly(s, f.Index);
   Check(f.Index.Create(kClientIndexSize));
   Check(f.Index.Write(f.Memory.Bytes));

@@ -72,8 +72,8 @@ bool AlphabetizeClients(SessionState& s, ClientFiles& f, WorkTables& t) {
   LoadClientIndex(s, f);
   t.SortKeys.fill(SortKey());
   t.SortOrder.fill(0);
-  std::int32_t records = 0;
-  for (std::int32_t r = 1; r < (records = RecordsOf(f.File)); ++r) {
+  std::int64_t records = 0;
+  for (std::int64_t r = 1; r < (records = RecordsOf(f.File)); ++r) {
     Check(f.File.Seek(r));
     Check(f.File.Read(f.Record));
     const SortKey key = ClientKey(f.Memory.Entry(r), ClientNameOf(f.Record));

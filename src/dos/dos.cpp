@@ -51,6 +51,7 @@ std::string ErrorText(IoResult error) {
     case kAccessDenied: return "access denied";
     case kInvalidHandle: return "invalid file handle";
     case 8: return "not enough memory";
+    case kInvalidData: return "invalid data";
     case kInvalidDrive: return "invalid drive";
     case kNotSameDevice: return "not the same drive";
     case kGeneralFailure: return "general failure";
@@ -255,12 +256,16 @@ std::string Dos::HostPath(std::string_view name) const {
   return Join(cwd.data(), path);
 }
 
-void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error) {
+void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error, std::string_view detail) {
   failure_.operation = operation;
   failure_.error = error;
-  const std::size_t n = std::min(name.size(), failure_.name.size() - 1);
-  std::copy_n(name.data(), n, failure_.name.data());
-  failure_.name[n] = '\0';
+  const auto copy = [](std::string_view text, auto& into) {
+    const std::size_t n = std::min(text.size(), into.size() - 1);
+    std::copy_n(text.data(), n, into.data());
+    into[n] = '\0';
+  };
+  copy(name, failure_.name);
+  copy(detail, failure_.detail);
 }
 
 bool Dos::Faulted(IoResult& error) {
@@ -371,6 +376,18 @@ IoResult Dos::SizeOf(int handle, std::int64_t& bytes) {
   if (Faulted(e)) return e;
   struct stat st {};
   if (fstat(handle, &st) != 0) return FromErrno(errno);
+  bytes = st.st_size;
+  return kOk;
+}
+
+IoResult Dos::SizeOfName(std::string_view name, bool& exists, std::int64_t& bytes) const {
+  exists = false;
+  bytes = 0;
+  const Resolved r = Resolve(name);
+  if (r.error != kOk || !r.exists) return r.error;
+  struct stat st {};
+  if (stat(r.path.c_str(), &st) != 0) return FromErrno(errno);
+  exists = true;
   bytes = st.st_size;
   return kOk;
 }

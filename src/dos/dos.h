@@ -30,6 +30,7 @@ inline constexpr IoResult kPathNotFound = 3;
 inline constexpr IoResult kTooManyOpenFiles = 4;
 inline constexpr IoResult kAccessDenied = 5;
 inline constexpr IoResult kInvalidHandle = 6;
+inline constexpr IoResult kInvalidData = 13;  // more records than the formats' 32-bit counts
 inline constexpr IoResult kInvalidDrive = 15;
 inline constexpr IoResult kNotSameDevice = 17;
 inline constexpr IoResult kGeneralFailure = 31;
@@ -123,6 +124,10 @@ class Dos {
   IoResult ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got);
   IoResult WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put);
   IoResult SizeOf(int handle, std::int64_t& bytes);
+  // The size of the file name, links followed, without opening it; exists
+  // tells whether there is one. A look that changes nothing, outside the
+  // fault seam.
+  IoResult SizeOfName(std::string_view name, bool& exists, std::int64_t& bytes) const;
   IoResult Close(int handle);
   // Makes what was written through handle durable (fsync).
   IoResult Flush(int handle);
@@ -192,11 +197,12 @@ class Dos {
   // a run-time stop. RecordFile notes each of its failures with the file's
   // DOS name; no allocation, since it may happen at any point of a job.
   struct Failure {
-    const char* operation = "";   // "open", "read", "write" ...
-    std::array<char, 81> name{};  // the DOS name, zero-ended
+    const char* operation = "";     // "open", "read", "write" ...
+    std::array<char, 81> name{};    // the DOS name, zero-ended
+    std::array<char, 96> detail{};  // what more the line says, zero-ended; may be empty
     IoResult error = kOk;
   };
-  void NoteFailure(const char* operation, std::string_view name, IoResult error);
+  void NoteFailure(const char* operation, std::string_view name, IoResult error, std::string_view detail = {});
   const Failure& LastFailure() const { return failure_; }
 
   // Files by host path, outside the drive letters (dos/paths.cpp): the

@@ -94,6 +94,9 @@ void ReindexNotes(SessionState& s) {
 
 void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
   const NoteFileNames names = NoteFileNamesOf(s.settings.DataDrive, s.dates.MonthName.view(), s.dates.YearText.view());
+  CheckRecordCounts(s.dos, {{names.NoteFile.view(), kNoteRecordSize},
+                            {names.NoteIndex.view(), kNoteIndexSize},
+                            {names.PortionFile.view(), kNotePortionSize}});
   if (!OpenNoteMonth(m, names)) {
     CloseNoteMonth(m);
     return;

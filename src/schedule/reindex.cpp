@@ -48,14 +48,14 @@ void EraseLink(EntryDatabase& db, int i, std::size_t offset) {
 
 // A count that cannot be had is unknown, and a test that needs it erases
 // nothing.
-bool Count(RecordFile& file, std::int32_t& n) { return file.Size(n) == dos::kOk; }
+bool Count(RecordFile& file, std::int64_t& n) { return file.Size(n) == dos::kOk; }
 
 void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
   std::array<std::int16_t, kReminderSlots> reminders;
   std::array<std::int16_t, kRemarkSlots> remarks;
   for (int j = 1; j <= kReminderSlots; ++j) reminders[j - 1] = GetInt16(db.Buffer, ReminderLinkOffset(j));
   for (int k = 1; k <= kRemarkSlots; ++k) remarks[k - 1] = GetInt16(db.Buffer, RemarkLinkOffset(k));
-  std::int32_t n = 0;
+  std::int64_t n = 0;
 
   const auto show = [&s] { ShowLinkTest(s); };
 
@@ -73,7 +73,7 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
 
   // Remark links must stay within the remark file; no remark is read. Only
   // a positive link can be greater than the count.
-  std::int32_t m = 0;
+  std::int64_t m = 0;
   for (int k = 1; k <= kRemarkSlots; ++k) {
     const std::int16_t link = remarks[k - 1];
     if (link > 0 && Count(db.RemarkFile, m) && RemarkLinkBroken(link, m)) EraseLink(db, i, RemarkLinkOffset(k));
@@ -115,11 +115,21 @@ void ReindexScheduleAndLog(SessionState& s) {
     if (line > 0) s.con.Write("\r\n");
     s.con.Write(kWarning[line]);
   }
+  if (!ConfirmDrasticMeasure(s)) return;
+  // Before any file of either database is opened, so that nothing else is
+  // noted as failed once the stop is raised.
+  const FileNames& n = s.shell.Names;
+  CheckRecordCounts(s.dos, {{n.LogEntryFile.view(), kEntryRecordSize},
+                            {n.LogEntryIndex.view(), kEntryIndexSize},
+                            {n.LogRemarkFile.view(), kRemarkRecordSize},
+                            {n.LogRemarkIndex.view(), kRemarkIndexSize},
+                            {n.ScheduleEntryFile.view(), kEntryRecordSize},
+                            {n.ScheduleEntryIndex.view(), kEntryIndexSize},
+                            {n.ScheduleRemarkFile.view(), kRemarkRecordSize},
+                            {n.ScheduleRemarkIndex.view(), kRemarkIndexSize}});
   EntryDatabase db(s.dos);
-  if (ConfirmDrasticMeasure(s)) {
-    ReindexPass(s, db);  // Log
-    ReindexPass(s, db);  // Schedule
-  }
+  ReindexPass(s, db);  // Log
+  ReindexPass(s, db);  // Schedule
   CloseEntryDatabase(db);
 }
 

@@ -150,7 +150,9 @@ std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {
   const std::string path = dos.HostPath(name);
   std::string line = "korvex: " + Printable(name);
   if (!path.empty()) line += " (" + path + ")";
-  return line + ": " + f.operation + ": " + what;
+  line += ": " + std::string(f.operation) + ": " + what;
+  if (const std::string_view detail = f.detail.data(); !detail.empty()) line += " (" + std::string(detail) + ")";
+  return line;
 }
 
 }  // namespace korvex
