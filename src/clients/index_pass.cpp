@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/shareable.h"
+#include "locks/lock_files.h"
 #include "ui/status_line.h"
 
 namespace korvex {
@@ -10,6 +11,7 @@ namespace korvex {
 void ComputeIndexEntry(ClientFiles& f, std::int64_t k) { f.Memory.SetEntry(k, IndexEntryOf(f.Record)); }
 
 void IndexClientFile(SessionState& s, ClientFiles& f) {
+  CheckLockHeld(s);
   s.con.ClearWindow();
   s.con.Write("Indexing and Alphabetizing... \r\n");
   CloseQuietly(s, f.Index);

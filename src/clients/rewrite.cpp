@@ -4,6 +4,7 @@
 
 #include "common/shareable.h"
 #include "common/upper_text.h"
+#include "locks/lock_files.h"
 #include "ui/keys.h"
 #include "ui/status_line.h"
 
@@ -54,6 +55,7 @@ bool FilesOnDisk(SessionState& s, ClientFiles& f, char letter) {
 }
 
 void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
+  CheckLockHeld(s);
   CloseQuietly(s, f.Index);
   CloseQuietly(s, f.File);
   ReadClientIndex(s, f);
@@ -103,6 +105,9 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
   Check(f.Temp.Flush());
   Check(f.Temp.Close());
   MarkShareable(s, temp.view());
+  // The sorted copy replaces the client file only while this run still
+  // holds the lock that guards it.
+  CheckLockHeld(s);
   Check(f.Temp.ReplaceByRename(client));
   Check(f.Temp.FlushDirectory());
   s.input.CurrentKey = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/upper_text.h"
+#include "locks/lock_files.h"
 #include "ui/status_line.h"
 
 namespace korvex {
@@ -65,6 +66,7 @@ void InsertKey(WorkTables& t, const SortKey& key, int r) {
 }
 
 bool AlphabetizeClients(SessionState& s, ClientFiles& f, WorkTables& t) {
+  CheckLockHeld(s);
   CloseQuietly(s, f.Index);
   f.Index.Bind(s.shell.Names.ClientIndex.view());
   // The index pass has just written the index; one that cannot be read now

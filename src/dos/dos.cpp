@@ -55,6 +55,7 @@ std::string ErrorText(IoResult error) {
     case kInvalidDrive: return "invalid drive";
     case kNotSameDevice: return "not the same drive";
     case kGeneralFailure: return "general failure";
+    case kLockBroken: return "the lock was broken: its file is gone or another's";
     case kFileExists: return "file exists";
     case kDiskReadError: return "short read (fewer bytes than a record)";
     case kDiskWriteError: return "disk full (fewer bytes written than a record)";

@@ -34,6 +34,7 @@ inline constexpr IoResult kInvalidData = 13;  // more records than the formats' 
 inline constexpr IoResult kInvalidDrive = 15;
 inline constexpr IoResult kNotSameDevice = 17;
 inline constexpr IoResult kGeneralFailure = 31;
+inline constexpr IoResult kLockBroken = 75;  // the lock file this run held is gone or another's
 inline constexpr IoResult kFileExists = 80;
 inline constexpr IoResult kDiskReadError = 100;   // fewer bytes read than a record
 inline constexpr IoResult kDiskWriteError = 101;  // fewer bytes written (disk full)
@@ -177,6 +178,16 @@ class Dos {
   // this run holds.
   void HoldLockFile(std::string_view name, int handle);
   bool HoldsLockFile(std::string_view name) const;
+  // The DOS name of the lock file held; empty when none is.
+  const std::string& HeldLockName() const { return held_name_; }
+  // The name and the first bytes of the held lock file, for the check that
+  // it is still the one this run made: true when its name still refers to
+  // the file held, with its first bytes (up to out's size) in out. Outside
+  // the fault seam; false when no lock file is held.
+  bool HeldLockFileNamed(std::span<std::uint8_t> out, std::size_t& got) const;
+  // Lets go of the held lock file without deleting it or whatever took its
+  // name: the run no longer holds a lock.
+  void AbandonLockFile();
   // Gives the held lock file back: deletes it while its name still refers to
   // it (not a file that replaced it), then closes the descriptor, so that no
   // other run can lock the old file and take it for the lock file of that

@@ -29,8 +29,12 @@ FixedText<5> LockOwnerOf(dos::Dos& dos, int handle) {
   std::array<std::uint8_t, 5> bytes{};
   std::size_t got = 0;
   if (dos.ReadAt(handle, 0, bytes, got) != dos::kOk) got = 0;
+  return OwnerTextOf(std::span(bytes).first(got));
+}
+
+FixedText<5> OwnerTextOf(std::span<const std::uint8_t> bytes) {
   std::size_t n = 0;
-  while (n < got && bytes[n] != '\r' && bytes[n] != '\n' && bytes[n] != 26) ++n;
+  while (n < bytes.size() && n < 5 && bytes[n] != '\r' && bytes[n] != '\n' && bytes[n] != 26) ++n;
   return FixedText<5>(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
 }
 
@@ -169,6 +173,26 @@ void TakeLock(SessionState& s, std::string_view code) {
     }
   } while (s.locks.LockBusy && s.input.ScratchKey != kEsc);
   s.input.ScratchKey = saved_key;
+  if (s.dos.HoldsLockFile(name.view())) {
+    s.locks.Watch.check = &CheckLockHeld;
+    s.con.SetWatch(&s.locks.Watch);
+  }
+}
+
+void CheckLockHeld(SessionState& s) {
+  const std::string& held = s.dos.HeldLockName();
+  if (!s.settings.MultiUser || held.empty()) return;
+  std::array<std::uint8_t, 5> bytes{};
+  std::size_t got = 0;
+  if (s.dos.HeldLockFileNamed(bytes, got) && OwnerTextOf(std::span(bytes).first(got)) == s.locks.UserInitials) return;
+  // Broken: whatever now stands under the name is not this run's to touch.
+  const std::string name = held;
+  s.con.SetWatch(nullptr);
+  s.dos.AbandonLockFile();
+  s.locks.LockOwner = "";
+  ShowMessage(s, "\aThe lock was broken at another workstation -- stopped");
+  s.dos.NoteFailure("hold the lock", name, dos::kLockBroken);
+  throw RunTimeStop{dos::kLockBroken, SourcePlace::current()};
 }
 
 void ReleaseLock(SessionState& s, std::string_view code) {
@@ -176,6 +200,7 @@ void ReleaseLock(SessionState& s, std::string_view code) {
   // A run that took no lock, or that found it held by another run of this
   // workstation, deletes nothing.
   if (!s.dos.HoldsLockFile(LockFileName(s, code).view())) return;
+  s.con.SetWatch(nullptr);
   s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.ReleaseLockFile());
   s.locks.LockOwner = "";
   s.locks.LockBusy = false;

@@ -28,6 +28,14 @@ void TakeLock(SessionState& s, std::string_view code);
 void TryLock(SessionState& s, std::string_view code);
 // Deletes the lock file when this run holds the lock.
 void ReleaseLock(SessionState& s, std::string_view code);
+// While this run holds a lock, its lock file must still be the one it made:
+// the same file under its name, holding this workstation's owner text. When
+// another workstation has broken the lock (Ctrl+F) the run stops at once
+// with 75, says so on the status line and changes nothing more; the lock
+// file, now another's or gone, is left alone. The jobs call it before each
+// pass and before mode C's rename; the console calls it as it draws and
+// polls for keys, at most every 100 ms, while the lock is held.
+void CheckLockHeld(SessionState& s);
 // On the way out of a run that ends early (Ctrl+Break, the end of piped
 // keys): the lock guards nothing until a data file has been changed, so it
 // is released then; after a change it stays for the half-done files.
@@ -40,6 +48,8 @@ bool CreateNewFile(SessionState& s, std::string_view name, int& handle, IoResult
 FileName LockFileNameOf(char lock_drive, std::string_view code);
 // The owner text of an open lock file: its first line, at most 5 characters.
 FixedText<5> LockOwnerOf(dos::Dos& dos, int handle);
+// The owner text that the first bytes of a lock file give.
+FixedText<5> OwnerTextOf(std::span<const std::uint8_t> bytes);
 
 // Initials that are the same for every run of one user on one machine and
 // differ between workstations, derived from the machine's identity, its host

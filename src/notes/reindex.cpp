@@ -8,6 +8,7 @@
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "dates/date_text.h"
+#include "locks/lock_files.h"
 #include "ui/confirm.h"
 #include "ui/field_editor.h"
 #include "ui/keys.h"
@@ -94,6 +95,7 @@ void ReindexNotes(SessionState& s) {
 
 void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
   const NoteFileNames names = NoteFileNamesOf(s.settings.DataDrive, s.dates.MonthName.view(), s.dates.YearText.view());
+  CheckLockHeld(s);
   CheckRecordCounts(s.dos, {{names.NoteFile.view(), kNoteRecordSize},
                             {names.NoteIndex.view(), kNoteIndexSize},
                             {names.PortionFile.view(), kNotePortionSize}});

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/run_time_stop.h"
+#include "locks/lock_files.h"
 #include "schedule/entry_database.h"
 #include "schedule/link_rules.h"
 #include "ui/confirm.h"
@@ -91,6 +92,7 @@ void MarkHeader(EntryDatabase& db) {
 }
 
 void ReindexPass(SessionState& s, EntryDatabase& db) {
+  CheckLockHeld(s);
   OpenEntryDatabase(s, db);
   ShowMessage(s, kPassMessage);
   for (int i = 1; i <= kEntrySlots; ++i) {
