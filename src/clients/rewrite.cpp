@@ -94,6 +94,9 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
     t.NewIndexCopy[static_cast<std::size_t>(j - 1)] = t.OldIndexCopy[static_cast<std::size_t>(r - 1)];
   }
 
+  // The index and the client file change only while this run still holds
+  // the lock that guards them.
+  CheckLockHeld(s);
   ReadClientIndex(s, f);
   for (int k = 1; k <= kCopiedEntries; ++k) f.Memory.SetEntry(k, t.NewIndexCopy[static_cast<std::size_t>(k - 1)]);
   SaveClientIndex(f);
@@ -105,8 +108,6 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
   Check(f.Temp.Flush());
   Check(f.Temp.Close());
   MarkShareable(s, temp.view());
-  // The sorted copy replaces the client file only while this run still
-  // holds the lock that guards it.
   CheckLockHeld(s);
   Check(f.Temp.ReplaceByRename(client));
   Check(f.Temp.FlushDirectory());

@@ -137,7 +137,9 @@ IoResult RecordFile::SizeInBytes(std::int64_t& bytes) {
 }
 
 IoResult RecordFile::Close() {
-  if (!open_) return Noted("close", dos::kFileNotOpen);
+  // Not noted as a failure: the jobs close every file of theirs on the way
+  // out, also those that never opened, and that must not hide what failed.
+  if (!open_) return dos::kFileNotOpen;
   const int h = handle_;
   handle_ = -1;
   open_ = false;

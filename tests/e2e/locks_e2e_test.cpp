@@ -176,6 +176,55 @@ TEST(EndToEnd, WithoutInputTheLockWaitEndsAndALockFileThatCannotBeMadeStops) {
   }
 }
 
+// Two workstations: A holds the lock and is slow (at its first question, and
+// for one row stopped outright); B waits, its user presses Ctrl+F, and B
+// takes the lock. When A goes on it sees that its lock was broken and stops
+// with 75 before it changes anything, leaving B's lock file (or none, once
+// B has ended) alone.
+TEST(EndToEnd, AHolderWhoseLockWasBrokenWithCtrlFStopsWith75) {
+  for (const bool b_ends_first : {false, true}) {
+    SCOPED_TRACE(b_ends_first ? "B has ended" : "B holds the lock");
+    TempDir data;
+    SettingsFile{.lock_drive = 'C', .multi_user = 1}.WriteTo(data);
+    data.Write("M--WORK.QDF", Bytes(3 * 119, 0));
+    const Bytes settings = data.Read("Q-D-RATE.DAT");
+    TmuxRun a(data.path(), {.args = "S --initials=AAA"});
+    ASSERT_TRUE(a.WaitFor("Do you wish to proceed"));
+    ASSERT_EQ(data.Read("TX.LOK"), Bytes({'A', 'A', 'A'}));
+    if (b_ends_first) a.Signal(SIGSTOP);
+    TmuxRun b(data.path(), {.args = "S --initials=BBB"});
+    ASSERT_TRUE(b.WaitFor("Waiting on AAA -- press ESC to abort"));
+    b.Keys("C-f");
+    ASSERT_TRUE(b.WaitFor("Do you wish to proceed"));
+    ASSERT_EQ(data.Read("TX.LOK"), Bytes({'B', 'B', 'B'}));
+    if (b_ends_first) {
+      b.Keys("n");
+      EXPECT_EQ(b.WaitExit(), 0);
+      ASSERT_FALSE(data.Exists("TX.LOK"));
+      a.Signal(SIGCONT);
+    }
+    a.Keys("y");  // the key A waited for: the first thing it does is to look at its lock
+    EXPECT_EQ(a.WaitExit(), 75);
+    std::string shown;  // the terminal's lines joined, since the long ones wrap at 80 columns
+    for (const std::string& line : a.Lines()) shown += line.size() == 80 ? line : line + "\n";
+    EXPECT_NE(shown.find("The lock was broken at another workstation -- stopped"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("korvex: C:TX.LOK (" + data.File("TX.LOK") +
+                         "): hold the lock: the lock was broken: its file is gone or another's"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(a.SttyAfter(), a.SttyBefore());
+    // Nothing of A's job was done, and B's lock file is B's.
+    EXPECT_EQ(data.Read("M--WORK.QDF"), Bytes(3 * 119, 0));
+    EXPECT_EQ(data.Read("Q-D-RATE.DAT"), settings);
+    if (!b_ends_first) {
+      EXPECT_EQ(data.Read("TX.LOK"), Bytes({'B', 'B', 'B'}));
+      b.Keys("n");
+      EXPECT_EQ(b.WaitExit(), 0);
+    }
+    EXPECT_FALSE(data.Exists("TX.LOK"));
+  }
+}
+
 TEST(EndToEnd, PipedKeysAnswerTheLockWait) {
   LockedData d;
   d.data.Write("keys", "\x1b");
