@@ -26,8 +26,8 @@ bool LoadClientIndex(SessionState& s, ClientFiles& f) {
   return true;
 }
 
-std::int32_t RecordsOf(RecordFile& file, SourcePlace where) {
-  std::int32_t records = 0;
+std::int64_t RecordsOf(RecordFile& file, SourcePlace where) {
+  std::int64_t records = 0;
   Check(file.Size(records), where);
   return records;
 }

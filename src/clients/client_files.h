@@ -57,7 +57,7 @@ bool OpenClientIndex(SessionState& s, ClientFiles& f);
 bool LoadClientIndex(SessionState& s, ClientFiles& f);
 
 // The number of whole records of an open file; a failure stops the run there.
-std::int32_t RecordsOf(RecordFile& file, SourcePlace where = SourcePlace::current());
+std::int64_t RecordsOf(RecordFile& file, SourcePlace where = SourcePlace::current());
 
 // Takes a key that was pressed meanwhile, if any: true for Esc; any other key
 // is discarded, a key without a character together with its scan code.

@@ -38,10 +38,10 @@ struct ClientIndex {
   std::array<std::uint8_t, kClientIndexSize> Bytes{};
 
   // 0 for a k outside 1 to 8180: such a record has no entry.
-  std::int16_t Entry(int k) const {
+  std::int16_t Entry(std::int64_t k) const {
     return k >= 1 && k <= kClientIndexEntries ? GetInt16(Bytes, 2 * static_cast<std::size_t>(k - 1)) : 0;
   }
-  void SetEntry(int k, std::int16_t value) {
+  void SetEntry(std::int64_t k, std::int16_t value) {
     if (k >= 1 && k <= kClientIndexEntries) SetInt16(Bytes, 2 * static_cast<std::size_t>(k - 1), value);
   }
 };

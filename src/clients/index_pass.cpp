@@ -5,13 +5,15 @@
 
 #include "common/explanation.h"
 #include "common/shareable.h"
+#include "locks/lock_files.h"
 #include "ui/status_line.h"
 
 namespace korvex {
 
-void ComputeIndexEntry(ClientFiles& f, int k) { f.Memory.SetEntry(k, IndexEntryOf(f.Record)); }
+void ComputeIndexEntry(ClientFiles& f, std::int64_t k) { f.Memory.SetEntry(k, IndexEntryOf(f.Record)); }
 
 void IndexClientFile(SessionState& s, ClientFiles& f) {
+  CheckLockHeld(s);
   s.con.ClearWindow();
   s.con.Write("Indexing and Alphabetizing... \r\n");
   CloseQuietly(s, f.Index);
@@ -30,8 +32,8 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   std::unique_ptr<ClientIndex> old;
   if (explainer != nullptr) old = std::make_unique<ClientIndex>(f.Memory);
 
-  std::int32_t records = 0;
-  for (std::int32_t r = 0; r < (records = RecordsOf(f.File)); ++r) {
+  std::int64_t records = 0;
+  for (std::int64_t r = 0; r < (records = RecordsOf(f.File)); ++r) {
     Check(f.File.Seek(r));
     const bool read = f.File.Read(f.Record) == dos::kOk;
     if (!read) {
@@ -54,14 +56,14 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   }
   Check(f.File.Close());
 
-  for (int k = std::max(records, 1); k <= kClientIndexEntries; ++k) f.Memory.SetEntry(k, 0);
+  for (std::int64_t k = std::max<std::int64_t>(records, 1); k <= kClientIndexEntries; ++k) f.Memory.SetEntry(k, 0);
   s.repairs.Add(ProblemCode::kClientIndex);
   if (explainer != nullptr) {
     long stale = 0;
     for (int k = 1; k <= kClientIndexEntries; ++k) stale += old->Entry(k) != f.Memory.Entry(k);
     ProblemFacts facts;
     facts.file = f.Index.Name().str();
-    facts.count = std::max(records - 1, 0);
+    facts.count = std::max<std::int64_t>(records - 1, 0);
     facts.reason = Counted(stale, "entry", "entries");
     explainer->Explain(WhyOf(ProblemCode::kClientIndex, facts));
   }

@@ -11,6 +11,6 @@ namespace korvex {
 // client file cannot be opened, nothing is touched.
 void IndexClientFile(SessionState& s, ClientFiles& f);
 // Entry k of the index in memory from the record in the buffer.
-void ComputeIndexEntry(ClientFiles& f, int k);
+void ComputeIndexEntry(ClientFiles& f, std::int64_t k);
 
 }  // namespace korvex

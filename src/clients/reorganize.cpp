@@ -15,7 +15,7 @@ constexpr std::int32_t kMostRecords = 4000;
 
 // The temporary file needs room beside the client file: more than 800 bytes
 // a record, compared as the data files' reals are.
-bool RoomForRewrite(SessionState& s, std::int32_t records) {
+bool RoomForRewrite(SessionState& s, std::int64_t records) {
   const auto free = s.dos.FreeSpace(s.settings.DataDrive);
   if (!free) return false;
   return Real6(static_cast<double>(*free)) > Real6(static_cast<double>(records) * kBytesPerRecord);
@@ -24,11 +24,13 @@ bool RoomForRewrite(SessionState& s, std::int32_t records) {
 }  // namespace
 
 void ReorganizeClientList(SessionState& s) {
+  const FileNames& n = s.shell.Names;
+  CheckRecordCounts(s.dos, {{n.ClientFile.view(), kClientRecordSize}, {n.ClientIndex.view(), kClientIndexSize}});
   ClientFiles f(s.dos);
   IndexClientFile(s, f);
   f.File.Bind(s.shell.Names.ClientFile.view());
   if (f.File.Open(kClientRecordSize) != dos::kOk) return;
-  const std::int32_t records = RecordsOf(f.File);
+  const std::int64_t records = RecordsOf(f.File);
   if (!RoomForRewrite(s, records)) return;
   if (records > kMostRecords) return;
   if (!AlphabetizeClients(s, f, *s.shell.Tables)) return;

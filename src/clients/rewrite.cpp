@@ -5,6 +5,7 @@
 #include "common/explanation.h"
 #include "common/shareable.h"
 #include "common/upper_text.h"
+#include "locks/lock_files.h"
 #include "ui/keys.h"
 #include "ui/status_line.h"
 
@@ -83,6 +84,7 @@ bool FilesOnDisk(SessionState& s, ClientFiles& f, char letter) {
 }
 
 void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
+  CheckLockHeld(s);
   CloseQuietly(s, f.Index);
   CloseQuietly(s, f.File);
   ReadClientIndex(s, f);
@@ -126,6 +128,9 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
     t.NewIndexCopy[static_cast<std::size_t>(j - 1)] = t.OldIndexCopy[static_cast<std::size_t>(r - 1)];
   }
 
+  // The index and the client file change only while this run still holds
+  // the lock that guards them.
+  CheckLockHeld(s);
   ReadClientIndex(s, f);
   for (int k = 1; k <= kCopiedEntries; ++k) f.Memory.SetEntry(k, t.NewIndexCopy[static_cast<std::size_t>(k - 1)]);
   SaveClientIndex(f);
@@ -137,6 +142,7 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
   Check(f.Temp.Flush());
   Check(f.Temp.Close());
   MarkShareable(s, temp.view());
+  CheckLockHeld(s);
   Check(f.Temp.ReplaceByRename(client));
   if (explainer != nullptr) explainer->EndExplanation();
   Check(f.Temp.FlushDirectory());

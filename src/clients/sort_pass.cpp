@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/upper_text.h"
+#include "locks/lock_files.h"
 #include "ui/status_line.h"
 
 namespace korvex {
@@ -65,6 +66,7 @@ void InsertKey(WorkTables& t, const SortKey& key, int r) {
 }
 
 bool AlphabetizeClients(SessionState& s, ClientFiles& f, WorkTables& t) {
+  CheckLockHeld(s);
   CloseQuietly(s, f.Index);
   f.Index.Bind(s.shell.Names.ClientIndex.view());
   // The index pass has just written the index; one that cannot be read now
@@ -72,8 +74,8 @@ bool AlphabetizeClients(SessionState& s, ClientFiles& f, WorkTables& t) {
   LoadClientIndex(s, f);
   t.SortKeys.fill(SortKey());
   t.SortOrder.fill(0);
-  std::int32_t records = 0;
-  for (std::int32_t r = 1; r < (records = RecordsOf(f.File)); ++r) {
+  std::int64_t records = 0;
+  for (std::int64_t r = 1; r < (records = RecordsOf(f.File)); ++r) {
     Check(f.File.Seek(r));
     Check(f.File.Read(f.Record));
     const SortKey key = ClientKey(f.Memory.Entry(r), ClientNameOf(f.Record));

@@ -43,6 +43,8 @@ constexpr std::array<ProblemKind, kProblemCodes> kTable = {{
     {C::kSettingsDrive, "settings-drive", ' ', true, "drive not a letter",
      "a drive letter of {file} is not a letter: byte {value}", ""},
     {C::kLockPresent, "lock-present", ' ', true, "lock present", "the lock file {file} is there, {reason}", ""},
+    {C::kTooManyRecords, "too-many-records", ' ', true, "too many records",
+     "the {what} {file} holds {count} records, more than the {value} its format can count", ""},
 }};
 
 // The placeholder at the start of text ("{entry}..."), filled in.

@@ -33,8 +33,9 @@ enum class ProblemCode : std::uint8_t {
   kSettingsMissing = 14,
   kSettingsDrive = 15,
   kLockPresent = 16,
+  kTooManyRecords = 17,
 };
-inline constexpr std::size_t kProblemCodes = 17;
+inline constexpr std::size_t kProblemCodes = 18;
 
 struct ProblemKind {
   ProblemCode code;

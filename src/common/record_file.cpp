@@ -1,6 +1,7 @@
 #include "common/record_file.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "common/run_time_stop.h"
 
@@ -72,7 +73,7 @@ IoResult RecordFile::Created(IoResult result) {
   return Noted("create", Opened(result));
 }
 
-IoResult RecordFile::Seek(std::int32_t record) {
+IoResult RecordFile::Seek(std::int64_t record) {
   if (!open_) return Noted("seek", dos::kFileNotOpen);
   if (record < 0) return Noted("seek", dos::kDiskReadError);
   position_ = record;
@@ -115,7 +116,7 @@ IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
   return dos::kOk;
 }
 
-IoResult RecordFile::Size(std::int32_t& records) {
+IoResult RecordFile::Size(std::int64_t& records) {
   records = 0;
   if (!open_) return Noted("size", dos::kFileNotOpen);
   if (records_ < 0) {
@@ -124,7 +125,7 @@ IoResult RecordFile::Size(std::int32_t& records) {
     if (r != dos::kOk) return Noted("size", r);
     records_ = bytes / static_cast<std::int64_t>(record_size_);
   }
-  records = static_cast<std::int32_t>(records_);
+  records = records_;
   return dos::kOk;
 }
 
@@ -136,7 +137,9 @@ IoResult RecordFile::SizeInBytes(std::int64_t& bytes) {
 }
 
 IoResult RecordFile::Close() {
-  if (!open_) return Noted("close", dos::kFileNotOpen);
+  // Not noted as a failure: the jobs close every file of theirs on the way
+  // out, also those that never opened, and that must not hide what failed.
+  if (!open_) return dos::kFileNotOpen;
   const int h = handle_;
   handle_ = -1;
   open_ = false;
@@ -196,6 +199,21 @@ IoResult RecordFile::Preserve() {
   const IoResult r = c->Preserve(name_.view());
   StopOnUndoFailure(r);
   return r;
+}
+
+void CheckRecordCounts(dos::Dos& dos, std::initializer_list<SizedFile> files, SourcePlace where) {
+  for (const SizedFile& f : files) {
+    bool exists = false;
+    std::int64_t bytes = 0;
+    if (dos.SizeOfName(f.name, exists, bytes) != dos::kOk || !exists) continue;
+    const std::int64_t records = bytes / static_cast<std::int64_t>(f.record_size);
+    if (records <= kRecordCountLimit) continue;
+    const std::string detail = std::to_string(bytes) + " bytes, " + std::to_string(records) + " records of " +
+                               std::to_string(f.record_size) + " bytes; at most " + std::to_string(kRecordCountLimit) +
+                               " fit";
+    dos.NoteFailure("size", f.name, dos::kInvalidData, detail);
+    throw RunTimeStop{dos::kInvalidData, where};
+  }
 }
 
 }  // namespace korvex

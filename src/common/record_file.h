@@ -17,10 +17,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <span>
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/run_time_stop.h"
 #include "dos/dos.h"
 #include "dos/file_changes.h"
 
@@ -52,12 +55,12 @@ class RecordFile {
   // Like Create, but the file is made beside file, where it can replace that
   // file in one step (Dos::CreateBeside); only the bound name's last part counts.
   IoResult CreateBeside(std::string_view file, std::size_t record_size);
-  IoResult Seek(std::int32_t record);
+  IoResult Seek(std::int64_t record);
   // One whole record at the position. A short read fails with 100 and leaves
   // the bytes it found at the start of record.
   IoResult Read(std::span<std::uint8_t> record);
   IoResult Write(std::span<const std::uint8_t> record);
-  IoResult Size(std::int32_t& records);       // whole records in the file
+  IoResult Size(std::int64_t& records);       // whole records in the file
   IoResult SizeInBytes(std::int64_t& bytes);  // whole records and a torn last one, if any
   IoResult Close();
   IoResult Flush();  // what was written reaches the disk
@@ -90,5 +93,22 @@ class RecordFile {
   std::int64_t position_ = 0;  // in records
   std::int64_t records_ = -1;  // whole records in the file; -1 until known
 };
+
+// The most records a file of the suite's formats can hold: their record
+// numbers and counts are 32-bit.
+inline constexpr std::int64_t kRecordCountLimit = std::numeric_limits<std::int32_t>::max();
+
+// A file of a job with the size of its records.
+struct SizedFile {
+  std::string_view name;
+  std::size_t record_size;
+};
+
+// Sizes each of files that is there, before a job's first change: a file
+// whose record count does not fit the formats' counts stops the run with 13
+// (invalid data), its name, bytes and records noted for the stop's line,
+// before anything is changed.
+void CheckRecordCounts(dos::Dos& dos, std::initializer_list<SizedFile> files,
+                       SourcePlace where = SourcePlace::current());
 
 }  // namespace korvex

@@ -59,9 +59,25 @@ struct SavedScreen {
   console::CursorShape Shape;
 };
 
+struct SessionState;
+
+// The console's watch over the lock this run holds: it calls check, which
+// the lock files set while a lock is held, on the session.
+struct LockWatch final : console::Watch {
+  SessionState* session = nullptr;
+  void (*check)(SessionState&) = nullptr;
+  void Check() override {
+    if (check != nullptr) check(*session);
+  }
+};
+
 struct SessionState {
   SessionState(dos::Dos& dos_layer, console::Console& console_layer)
-      : dos(dos_layer), con(console_layer), settings{RecordFile(dos_layer)}, output{TextFile(dos_layer)} {}
+      : dos(dos_layer), con(console_layer), settings{RecordFile(dos_layer)}, output{TextFile(dos_layer)} {
+    locks.Watch.session = this;
+  }
+  SessionState(const SessionState&) = delete;
+  SessionState& operator=(const SessionState&) = delete;
 
   dos::Dos& dos;
   console::Console& con;
@@ -150,6 +166,7 @@ struct SessionState {
     FixedText<5> UserInitials;
     FixedText<5> LockOwner;
     bool LockBusy = false;
+    LockWatch Watch;  // the console's, while a lock is held
   } locks;
 };
 

@@ -7,9 +7,25 @@
 namespace korvex::console {
 
 namespace {
-using Clock = std::chrono::steady_clock;
 constexpr int kBreakExitCode = 255;
 }  // namespace
+
+void Console::Look() {
+  if (watch_ == nullptr || watching_) return;
+  const Clock::time_point now = watch_clock_();
+  if (watched_ && now - last_watched_ < kWatchInterval) return;
+  watched_ = true;
+  last_watched_ = now;
+  // What the check writes on the screen does not call it again.
+  watching_ = true;
+  try {
+    watch_->Check();
+  } catch (...) {
+    watching_ = false;
+    throw;
+  }
+  watching_ = false;
+}
 
 void Console::BeforeIo(bool waiting) {
   // A Ctrl+Break that a signal noted counts at once; polling costs a system
@@ -21,6 +37,7 @@ void Console::BeforeIo(bool waiting) {
     last_polled_ = now;
   }
   if (keys_.TakeBreak()) Break();
+  Look();
 }
 
 void Console::EndOnTermination() {
@@ -32,15 +49,24 @@ void Console::EndOnTermination() {
   throw ProgramEnd{128 + keys_.Termination()};
 }
 
-void Console::Break() {
+void Console::Break(std::string line) {
   keys_.Discard();
   pending_scan_ = -1;
   screen_.Write("^C\r\n");
   Flush();
-  throw ProgramEnd{kBreakExitCode};
+  throw ProgramEnd{kBreakExitCode, std::move(line)};
 }
 
+bool Console::InputEnded() {
+  if (pending_scan_ >= 0) return false;
+  BeforeIo(true);
+  return !keys_.HasKey() && keys_.Ended();
+}
+
+void Console::EndOfInput(std::string line) { Break(std::move(line)); }
+
 void Console::Refresh() {
+  Look();
   if (display_ == nullptr) return;
   const auto now = Clock::now();
   if (now - last_shown_ < frame_interval_) return;

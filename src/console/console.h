@@ -36,9 +36,20 @@ class TerminalHandover {
   virtual void Repaint() = 0;
 };
 
+// What the console looks at while the program runs: Check is called when
+// the console draws or polls for keys, at most once every kWatchInterval. It
+// may end the run by throwing; it is never called from a signal handler.
+class Watch {
+ public:
+  virtual ~Watch() = default;
+  virtual void Check() = 0;
+};
+
 class Console {
  public:
   static constexpr std::chrono::milliseconds kFrame{16};  // about 60 frames a second
+  static constexpr std::chrono::milliseconds kWatchInterval{100};
+  using Clock = std::chrono::steady_clock;
 
   explicit Console(Keyboard& keys, Display* display = nullptr) : keys_(keys), display_(display) {}
 
@@ -72,6 +83,12 @@ class Console {
   // and the next call its scan code.
   std::uint8_t ReadKeyCode();
   bool KeyWaiting();
+  // True when the input has ended and holds no key: a wait for a key would
+  // end the run.
+  bool InputEnded();
+  // Ends the run as the end of the input does when the program waits for a
+  // key (as Ctrl+Break, exit code 255), with line for the error output.
+  [[noreturn]] void EndOfInput(std::string line);
   // Reads a line, echoing printable characters up to capacity; back space
   // erases, Enter ends.
   std::string ReadLine(std::size_t capacity);
@@ -85,6 +102,15 @@ class Console {
   // The least time between two frames shown without a wait; tests that
   // follow every change of the screen set 0.
   void SetFrameInterval(std::chrono::milliseconds interval) { frame_interval_ = interval; }
+
+  // The watch, or none (nullptr); the first check comes at the next draw or poll.
+  void SetWatch(Watch* watch) {
+    watch_ = watch;
+    watched_ = false;
+  }
+  // The clock of the watch's interval: a seam for tests, the steady clock
+  // by default.
+  void SetWatchClock(Clock::time_point (*now)()) { watch_clock_ = now; }
 
   void SetHandover(TerminalHandover* handover) { handover_ = handover; }
   // Lets another program use the terminal: the screen is shown, then the
@@ -102,17 +128,24 @@ class Console {
   // Before every read or write: takes in keys when due and acts on a
   // pending termination or Ctrl+Break.
   void BeforeIo(bool waiting);
-  [[noreturn]] void Break();
+
   // Ends the run, once, when a termination signal asked for it: also direct
   // writes, which show a pass's progress, look, so that a long pass ends
   // soon.
   void EndOnTermination();
+  [[noreturn]] void Break(std::string line = {});
   void Refresh();  // shows the screen unless it was shown very recently
+  void Look();     // calls the watch when it is due
 
   Screen screen_;
   Keyboard& keys_;
   Display* display_;
   TerminalHandover* handover_ = nullptr;
+  Watch* watch_ = nullptr;
+  Clock::time_point (*watch_clock_)() = &Clock::now;
+  Clock::time_point last_watched_{};
+  bool watched_ = false;   // the watch was called since it was set
+  bool watching_ = false;  // inside the watch's Check
   int pending_scan_ = -1;
   bool terminated_ = false;
   std::chrono::milliseconds frame_interval_ = kFrame;

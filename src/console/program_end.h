@@ -4,10 +4,15 @@
 // only the program entry catches it.
 #pragma once
 
+#include <string>
+#include <utility>
+
 namespace korvex {
 
 struct ProgramEnd {
+  explicit ProgramEnd(int code, std::string said = {}) : exit_code(code), line(std::move(said)) {}
   int exit_code;
+  std::string line;  // for the error output once the terminal is restored; may be empty
 };
 
 }  // namespace korvex

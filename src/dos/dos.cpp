@@ -51,9 +51,11 @@ std::string ErrorText(IoResult error) {
     case kAccessDenied: return "access denied";
     case kInvalidHandle: return "invalid file handle";
     case 8: return "not enough memory";
+    case kInvalidData: return "invalid data";
     case kInvalidDrive: return "invalid drive";
     case kNotSameDevice: return "not the same drive";
     case kGeneralFailure: return "general failure";
+    case kLockBroken: return "the lock was broken: its file is gone or another's";
     case kFileExists: return "file exists";
     case kDiskReadError: return "short read (fewer bytes than a record)";
     case kDiskWriteError: return "disk full (fewer bytes written than a record)";
@@ -133,6 +135,9 @@ IoResult RefuseDanglingLink(const std::string& path) {
   if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return kPathNotFound;
   return kOk;
 }
+
+// How often a system read that fails with EIO is made before the read fails.
+constexpr int kReadTries = 3;
 
 bool IsDirectory(const std::string& path) {
   struct stat st {};
@@ -252,15 +257,21 @@ std::string Dos::HostPath(std::string_view name) const {
   return Join(cwd.data(), path);
 }
 
-void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error) {
+void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error, std::string_view detail) {
   failure_.operation = operation;
   failure_.error = error;
-  const std::size_t n = std::min(name.size(), failure_.name.size() - 1);
-  std::copy_n(name.data(), n, failure_.name.data());
-  failure_.name[n] = '\0';
+  const auto copy = [](std::string_view text, auto& into) {
+    const std::size_t n = std::min(text.size(), into.size() - 1);
+    std::copy_n(text.data(), n, into.data());
+    into[n] = '\0';
+  };
+  copy(name, failure_.name);
+  copy(detail, failure_.detail);
 }
 
 bool Dos::Faulted(IoResult& error) {
+  read_errors_now_ = 0;
+  if (read_error_countdown_ > 0 && --read_error_countdown_ == 0) read_errors_now_ = read_error_tries_;
   if (signal_countdown_ > 0 && --signal_countdown_ == 0) raise(signal_);
   if (fault_countdown_ > 0 && --fault_countdown_ == 0) {
     error = fault_error_;
@@ -311,7 +322,8 @@ IoResult Dos::CreateNew(std::string_view name, int& handle) {
   if (r.exists) return kFileExists;
   // The exclusive create is what lets only one of several workstations win.
   const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return FromErrno(errno);
+  // A create that finds no such file or directory misses its directory.
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : FromErrno(errno);
   handle = fd;
   return kOk;
 }
@@ -321,9 +333,18 @@ IoResult Dos::ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> ou
   IoResult e = kOk;
   if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
+  int failed = 0;
   while (got < out.size()) {
-    const ssize_t n = pread(handle, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    ssize_t n = 0;
+    if (read_errors_now_ > 0) {
+      --read_errors_now_;
+      n = -1;
+      errno = EIO;
+    } else {
+      n = pread(handle, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EIO && ++failed < kReadTries) continue;
     if (n < 0) return FromErrno(errno);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -356,6 +377,18 @@ IoResult Dos::SizeOf(int handle, std::int64_t& bytes) {
   if (Faulted(e)) return e;
   struct stat st {};
   if (fstat(handle, &st) != 0) return FromErrno(errno);
+  bytes = st.st_size;
+  return kOk;
+}
+
+IoResult Dos::SizeOfName(std::string_view name, bool& exists, std::int64_t& bytes) const {
+  exists = false;
+  bytes = 0;
+  const Resolved r = Resolve(name);
+  if (r.error != kOk || !r.exists) return r.error;
+  struct stat st {};
+  if (stat(r.path.c_str(), &st) != 0) return FromErrno(errno);
+  exists = true;
   bytes = st.st_size;
   return kOk;
 }

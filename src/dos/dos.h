@@ -30,9 +30,11 @@ inline constexpr IoResult kPathNotFound = 3;
 inline constexpr IoResult kTooManyOpenFiles = 4;
 inline constexpr IoResult kAccessDenied = 5;
 inline constexpr IoResult kInvalidHandle = 6;
+inline constexpr IoResult kInvalidData = 13;  // more records than the formats' 32-bit counts
 inline constexpr IoResult kInvalidDrive = 15;
 inline constexpr IoResult kNotSameDevice = 17;
 inline constexpr IoResult kGeneralFailure = 31;
+inline constexpr IoResult kLockBroken = 75;  // the lock file this run held is gone or another's
 inline constexpr IoResult kFileExists = 80;
 inline constexpr IoResult kDiskReadError = 100;   // fewer bytes read than a record
 inline constexpr IoResult kDiskWriteError = 101;  // fewer bytes written (disk full)
@@ -118,9 +120,15 @@ class Dos {
   IoResult OpenExisting(std::string_view name, bool writable, int& handle);
   IoResult Create(std::string_view name, int& handle);     // creates or truncates
   IoResult CreateNew(std::string_view name, int& handle);  // fails when the file exists
+  // A system read that fails with EIO is tried twice more before the read
+  // fails (a disk or network error may pass); an end of file is no error.
   IoResult ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got);
   IoResult WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put);
   IoResult SizeOf(int handle, std::int64_t& bytes);
+  // The size of the file name, links followed, without opening it; exists
+  // tells whether there is one. A look that changes nothing, outside the
+  // fault seam.
+  IoResult SizeOfName(std::string_view name, bool& exists, std::int64_t& bytes) const;
   IoResult Close(int handle);
   // Makes what was written through handle durable (fsync).
   IoResult Flush(int handle);
@@ -170,6 +178,16 @@ class Dos {
   // this run holds.
   void HoldLockFile(std::string_view name, int handle);
   bool HoldsLockFile(std::string_view name) const;
+  // The DOS name of the lock file held; empty when none is.
+  const std::string& HeldLockName() const { return held_name_; }
+  // The name and the first bytes of the held lock file, for the check that
+  // it is still the one this run made: true when its name still refers to
+  // the file held, with its first bytes (up to out's size) in out. Outside
+  // the fault seam; false when no lock file is held.
+  bool HeldLockFileNamed(std::span<std::uint8_t> out, std::size_t& got) const;
+  // Lets go of the held lock file without deleting it or whatever took its
+  // name: the run no longer holds a lock.
+  void AbandonLockFile();
   // Gives the held lock file back: deletes it while its name still refers to
   // it (not a file that replaced it), then closes the descriptor, so that no
   // other run can lock the old file and take it for the lock file of that
@@ -190,11 +208,12 @@ class Dos {
   // a run-time stop. RecordFile notes each of its failures with the file's
   // DOS name; no allocation, since it may happen at any point of a job.
   struct Failure {
-    const char* operation = "";   // "open", "read", "write" ...
-    std::array<char, 81> name{};  // the DOS name, zero-ended
+    const char* operation = "";     // "open", "read", "write" ...
+    std::array<char, 81> name{};    // the DOS name, zero-ended
+    std::array<char, 96> detail{};  // what more the line says, zero-ended; may be empty
     IoResult error = kOk;
   };
-  void NoteFailure(const char* operation, std::string_view name, IoResult error);
+  void NoteFailure(const char* operation, std::string_view name, IoResult error, std::string_view detail = {});
   const Failure& LastFailure() const { return failure_; }
 
   // Files by host path, outside the drive letters (dos/paths.cpp): the
@@ -265,6 +284,15 @@ class Dos {
   // True while an injected fault has not been met yet: a run that ends with
   // it still armed made fewer than k file operations.
   bool FaultArmed() const { return fault_countdown_ > 0; }
+  // The k-th file operation from now (1 is the next), when it is a read,
+  // meets EIO from the system at its first tries system reads, as a failing
+  // disk would. Unlike InjectFault this acts below the retries of ReadAt:
+  // up to two failures are retried away, three make the read fail.
+  void InjectReadErrors(int k, int tries) {
+    read_error_countdown_ = k;
+    read_error_tries_ = tries;
+  }
+  bool ReadErrorsArmed() const { return read_error_countdown_ > 0; }
   // The k-th file operation from now (1 is the next) first raises signal
   // sig in this process, as if it arrived just then; the operation follows
   // when the signal's handler returns. Tests run the program in a child
@@ -309,6 +337,9 @@ class Dos {
   std::optional<std::uint64_t> free_space_;
   int fault_countdown_ = 0;
   IoResult fault_error_ = kOk;
+  int read_error_countdown_ = 0;
+  int read_error_tries_ = 0;
+  int read_errors_now_ = 0;  // EIO still to come in the operation under way
   int signal_countdown_ = 0;
   int signal_ = 0;
   int full_countdown_ = 0;

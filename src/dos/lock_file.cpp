@@ -76,6 +76,23 @@ void Dos::HoldLockFile(std::string_view name, int handle) {
 
 bool Dos::HoldsLockFile(std::string_view name) const { return held_handle_ >= 0 && held_name_ == name; }
 
+bool Dos::HeldLockFileNamed(std::span<std::uint8_t> out, std::size_t& got) const {
+  got = 0;
+  if (held_handle_ < 0 || !SameFile(held_name_, held_handle_)) return false;
+  const ssize_t n = pread(held_handle_, out.data(), out.size(), 0);
+  if (n < 0) return false;
+  got = static_cast<std::size_t>(n);
+  return true;
+}
+
+void Dos::AbandonLockFile() {
+  if (held_handle_ < 0) return;
+  if (g_serving == this) ClearSignalLock();
+  close(held_handle_);
+  held_handle_ = -1;
+  held_name_.clear();
+}
+
 IoResult Dos::ReleaseLockFile() {
   if (held_handle_ < 0) return kInvalidHandle;
   if (g_serving == this) ClearSignalLock();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/run_time_stop.h"
 #include "ui/status_line.h"
 
 namespace korvex {
@@ -28,15 +29,21 @@ FixedText<5> LockOwnerOf(dos::Dos& dos, int handle) {
   std::array<std::uint8_t, 5> bytes{};
   std::size_t got = 0;
   if (dos.ReadAt(handle, 0, bytes, got) != dos::kOk) got = 0;
+  return OwnerTextOf(std::span(bytes).first(got));
+}
+
+FixedText<5> OwnerTextOf(std::span<const std::uint8_t> bytes) {
   std::size_t n = 0;
-  while (n < got && bytes[n] != '\r' && bytes[n] != '\n' && bytes[n] != 26) ++n;
+  while (n < bytes.size() && n < 5 && bytes[n] != '\r' && bytes[n] != '\n' && bytes[n] != 26) ++n;
   return FixedText<5>(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
 }
 
-bool CreateNewFile(SessionState& s, std::string_view name, int& handle) {
+bool CreateNewFile(SessionState& s, std::string_view name, int& handle, IoResult* error) {
   handle = -1;
   if (!s.settings.MultiUser) return false;
-  return s.dos.CreateNew(name.substr(0, 14), handle) == dos::kOk;
+  const IoResult r = s.dos.CreateNew(name.substr(0, 14), handle);
+  if (error != nullptr) *error = r;
+  return r == dos::kOk;
 }
 
 namespace {
@@ -82,7 +89,8 @@ void TryLock(SessionState& s, std::string_view code) {
   }
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     int handle = -1;
-    if (CreateNewFile(s, name.view(), handle)) {
+    IoResult created = dos::kOk;
+    if (CreateNewFile(s, name.view(), handle, &created)) {
       // Locked before the owner text is written, so a run that reads these
       // initials finds the file held. Where the file system has no such
       // locks, the exclusive create alone guards, as it always did.
@@ -94,6 +102,10 @@ void TryLock(SessionState& s, std::string_view code) {
       s.dos.WriteAt(handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(owner.data()), owner.size()), put);
       MarkShareable(s, name.view());
       return;
+    }
+    if (created != dos::kFileExists) {
+      s.dos.NoteFailure("create the lock file", name.view(), created);
+      Check(created);
     }
     if (s.dos.OpenExisting(name.view(), false, handle) != dos::kOk) {
       s.locks.LockBusy = true;  // held, by an owner we cannot read
@@ -116,6 +128,19 @@ void TryLock(SessionState& s, std::string_view code) {
   s.locks.LockOwner = "";
   s.locks.LockBusy = true;
 }
+
+namespace {
+
+// No key will ever come to give up or to break the lock: the run ends as at
+// a question, and the line says who holds the lock.
+[[noreturn]] void EndOfInputWhileHeld(SessionState& s, std::string_view name) {
+  const std::string_view owner = s.locks.LockOwner.view();
+  s.con.EndOfInput("korvex: the input ended while waiting for the lock " + std::string(name) + " (" +
+                   s.dos.HostPath(name) + "), held by " +
+                   (owner.empty() ? std::string("an owner that cannot be read") : std::string(owner)));
+}
+
+}  // namespace
 
 void TakeLock(SessionState& s, std::string_view code) {
   if (!s.settings.MultiUser) return;
@@ -146,8 +171,9 @@ void TakeLock(SessionState& s, std::string_view code) {
         message.Append(s.locks.LockOwner.view()).Append(" -- press ESC to abort ");
         if (s.status.WorkLine != message.view()) ShowMessage(s, message.view());
         shown_any = true;
-        s.con.Pause(1000);
       }
+      if (s.input.ScratchKey != kEsc && s.con.InputEnded()) EndOfInputWhileHeld(s, name.view());
+      if (!s.locks.LockOwner.empty()) s.con.Pause(1000);
     }
   } while (s.locks.LockBusy && s.input.ScratchKey != kEsc);
   s.input.ScratchKey = saved_key;
@@ -158,6 +184,26 @@ void TakeLock(SessionState& s, std::string_view code) {
     s.status.WorkLine = "";
     s.con.SetCursorState(col, row, shape);
   }
+  if (s.dos.HoldsLockFile(name.view())) {
+    s.locks.Watch.check = &CheckLockHeld;
+    s.con.SetWatch(&s.locks.Watch);
+  }
+}
+
+void CheckLockHeld(SessionState& s) {
+  const std::string& held = s.dos.HeldLockName();
+  if (!s.settings.MultiUser || held.empty()) return;
+  std::array<std::uint8_t, 5> bytes{};
+  std::size_t got = 0;
+  if (s.dos.HeldLockFileNamed(bytes, got) && OwnerTextOf(std::span(bytes).first(got)) == s.locks.UserInitials) return;
+  // Broken: whatever now stands under the name is not this run's to touch.
+  const std::string name = held;
+  s.con.SetWatch(nullptr);
+  s.dos.AbandonLockFile();
+  s.locks.LockOwner = "";
+  ShowMessage(s, "\aThe lock was broken at another workstation -- stopped");
+  s.dos.NoteFailure("hold the lock", name, dos::kLockBroken);
+  throw RunTimeStop{dos::kLockBroken, SourcePlace::current()};
 }
 
 void ReleaseLock(SessionState& s, std::string_view code) {
@@ -165,6 +211,7 @@ void ReleaseLock(SessionState& s, std::string_view code) {
   // A run that took no lock, or that found it held by another run of this
   // workstation, deletes nothing.
   if (!s.dos.HoldsLockFile(LockFileName(s, code).view())) return;
+  s.con.SetWatch(nullptr);
   s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.ReleaseLockFile());
   s.locks.LockOwner = "";
   s.locks.LockBusy = false;

@@ -9,6 +9,7 @@
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "dates/date_text.h"
+#include "locks/lock_files.h"
 #include "ui/confirm.h"
 #include "ui/field_editor.h"
 #include "ui/keys.h"
@@ -110,6 +111,10 @@ void ReindexNotes(SessionState& s) {
 
 void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
   const NoteFileNames names = NoteFileNamesOf(s.settings.DataDrive, s.dates.MonthName.view(), s.dates.YearText.view());
+  CheckLockHeld(s);
+  CheckRecordCounts(s.dos, {{names.NoteFile.view(), kNoteRecordSize},
+                            {names.NoteIndex.view(), kNoteIndexSize},
+                            {names.PortionFile.view(), kNotePortionSize}});
   if (!OpenNoteMonth(m, names)) {
     CloseNoteMonth(m);
     return;
@@ -127,7 +132,7 @@ void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
       s.repairs.Add(ProblemCode::kNoPortion);
       dos::FileChanges* explainer = Explainer(s);
       if (explainer != nullptr) {
-        std::int32_t portions = 0;
+        std::int64_t portions = 0;
         m.PortionFile.Size(portions);
         explainer->Explain(
             WhyOf(ProblemCode::kNoPortion,

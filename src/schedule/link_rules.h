@@ -35,7 +35,7 @@ inline bool ListsReminder(const EntryRecord& primary, int i) {
 // linked record is read into the buffer, which it then holds; read, when
 // given, receives the result of that read.
 template <typename BeforeRead, typename Returns>
-LinkRule EntryLinkRule(EntryDatabase& db, std::int16_t v, std::int32_t n, BeforeRead before_read, IoResult* read,
+LinkRule EntryLinkRule(EntryDatabase& db, std::int16_t v, std::int64_t n, BeforeRead before_read, IoResult* read,
                        Returns returns, LinkRule not_returned) {
   if (v > n) return LinkRule::kNoRecord;
   before_read();
@@ -48,7 +48,7 @@ LinkRule EntryLinkRule(EntryDatabase& db, std::int16_t v, std::int32_t n, Before
 // The PrimaryLink v of entry i: the primary event must list i among its
 // reminders.
 template <typename BeforeRead>
-LinkRule PrimaryLinkRule(EntryDatabase& db, int i, std::int16_t v, std::int32_t n, BeforeRead before_read,
+LinkRule PrimaryLinkRule(EntryDatabase& db, int i, std::int16_t v, std::int64_t n, BeforeRead before_read,
                          IoResult* read = nullptr) {
   return EntryLinkRule(
       db, v, n, before_read, read, [i](const EntryRecord& primary) { return ListsReminder(primary, i); },
@@ -58,7 +58,7 @@ LinkRule PrimaryLinkRule(EntryDatabase& db, int i, std::int16_t v, std::int32_t 
 // A ReminderLinks value w of entry i: the reminder must name i, with a
 // positive link, as its primary event.
 template <typename BeforeRead>
-LinkRule ReminderLinkRule(EntryDatabase& db, int i, std::int16_t w, std::int32_t n, BeforeRead before_read,
+LinkRule ReminderLinkRule(EntryDatabase& db, int i, std::int16_t w, std::int64_t n, BeforeRead before_read,
                           IoResult* read = nullptr) {
   return EntryLinkRule(
       db, w, n, before_read, read,
@@ -68,6 +68,6 @@ LinkRule ReminderLinkRule(EntryDatabase& db, int i, std::int16_t w, std::int32_t
 
 // A RemarkLinks value with m records in the remark file (m >= 0): only a
 // positive link can be greater. No remark record is read.
-inline bool RemarkLinkBroken(std::int16_t link, std::int32_t m) { return link > m; }
+inline bool RemarkLinkBroken(std::int16_t link, std::int64_t m) { return link > m; }
 
 }  // namespace korvex

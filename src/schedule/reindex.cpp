@@ -7,6 +7,7 @@
 
 #include "common/explanation.h"
 #include "common/run_time_stop.h"
+#include "locks/lock_files.h"
 #include "schedule/entry_database.h"
 #include "schedule/link_rules.h"
 #include "ui/confirm.h"
@@ -50,7 +51,7 @@ void EraseLink(EntryDatabase& db, int i, std::size_t offset) {
 
 // A count that cannot be had is unknown, and a test that needs it erases
 // nothing.
-bool Count(RecordFile& file, std::int32_t& n) { return file.Size(n) == dos::kOk; }
+bool Count(RecordFile& file, std::int64_t& n) { return file.Size(n) == dos::kOk; }
 
 // The links as they stood when the pass began, kept only for a report: the
 // reminder links of each entry and which of its links held then (bit 0 the
@@ -65,7 +66,7 @@ struct StartOfPass {
 // them; nothing is written and nothing is shown.
 void CheckBeforePass(EntryDatabase& db, StartOfPass& start) {
   const auto nothing = [] {};
-  std::int32_t n = 0;
+  std::int64_t n = 0;
   for (int i = 1; i <= kEntrySlots; ++i) {
     if (db.Slot(i) == 0 || ReadEntry(db, i) != dos::kOk) continue;
     const EntryRecord entry = db.Buffer;
@@ -123,7 +124,7 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i, PassAccount& account)
   std::array<std::int16_t, kRemarkSlots> remarks;
   for (int j = 1; j <= kReminderSlots; ++j) reminders[j - 1] = GetInt16(db.Buffer, ReminderLinkOffset(j));
   for (int k = 1; k <= kRemarkSlots; ++k) remarks[k - 1] = GetInt16(db.Buffer, RemarkLinkOffset(k));
-  std::int32_t n = 0;
+  std::int64_t n = 0;
 
   const auto show = [&s] { ShowLinkTest(s); };
   const auto erase = [&](std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int32_t count,
@@ -149,7 +150,7 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i, PassAccount& account)
 
   // Remark links must stay within the remark file; no remark is read. Only
   // a positive link can be greater than the count.
-  std::int32_t m = 0;
+  std::int64_t m = 0;
   for (int k = 1; k <= kRemarkSlots; ++k) {
     const std::int16_t link = remarks[k - 1];
     if (link > 0 && Count(db.RemarkFile, m) && RemarkLinkBroken(link, m))
@@ -175,6 +176,7 @@ void MarkHeader(SessionState& s, EntryDatabase& db) {
 }
 
 void ReindexPass(SessionState& s, EntryDatabase& db) {
+  CheckLockHeld(s);
   OpenEntryDatabase(s, db);
   ShowMessage(s, kPassMessage);
   PassAccount account{s, db, Explainer(s)};
@@ -206,11 +208,21 @@ void ReindexScheduleAndLog(SessionState& s) {
     if (line > 0) s.con.Write("\r\n");
     s.con.Write(kWarning[line]);
   }
+  if (!ConfirmDrasticMeasure(s)) return;
+  // Before any file of either database is opened, so that nothing else is
+  // noted as failed once the stop is raised.
+  const FileNames& n = s.shell.Names;
+  CheckRecordCounts(s.dos, {{n.LogEntryFile.view(), kEntryRecordSize},
+                            {n.LogEntryIndex.view(), kEntryIndexSize},
+                            {n.LogRemarkFile.view(), kRemarkRecordSize},
+                            {n.LogRemarkIndex.view(), kRemarkIndexSize},
+                            {n.ScheduleEntryFile.view(), kEntryRecordSize},
+                            {n.ScheduleEntryIndex.view(), kEntryIndexSize},
+                            {n.ScheduleRemarkFile.view(), kRemarkRecordSize},
+                            {n.ScheduleRemarkIndex.view(), kRemarkIndexSize}});
   EntryDatabase db(s.dos);
-  if (ConfirmDrasticMeasure(s)) {
-    ReindexPass(s, db);  // Log
-    ReindexPass(s, db);  // Schedule
-  }
+  ReindexPass(s, db);  // Log
+  ReindexPass(s, db);  // Schedule
   CloseEntryDatabase(db);
 }
 

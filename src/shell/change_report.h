@@ -16,7 +16,7 @@ struct RunEnd {
   How how = How::kNormal;
   int exit_code = 0;
   std::string message;    // the run-time stop's message
-  std::string stop_line;  // the run-time stop's line for the error output
+  std::string stop_line;  // the line for the error output: the run-time stop's, or an early end's
   int signal = 0;         // the termination signal that ended the run, or 0
 };
 

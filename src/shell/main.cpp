@@ -1,9 +1,7 @@
 // korvex: repairs the suite's databases. Parses the command line, takes over
 // the terminal, runs one job and turns every way out into an exit code.
-#include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "shell/change_report.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "shell/record_end.h"
 #include "shell/terminal_run.h"
 #include "shell/undo_run.h"
 
@@ -26,42 +25,6 @@ namespace {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "korvex: %s\nTry 'korvex --help'.\n", message.c_str());
   return 2;
-}
-
-// The report file of --report=FILE: a new file, made before the job starts
-// so that a name that cannot be used stops the run before it changes
-// anything, and written when the run has ended.
-class ReportFile {
- public:
-  explicit ReportFile(dos::Dos& dos) : dos_(dos) {}
-  ~ReportFile() {
-    if (handle_ >= 0) dos_.Close(handle_);
-  }
-  // An empty text, or why FILE cannot be the report file.
-  std::string Create(const std::string& file) {
-    const dos::IoResult r = dos_.CreateNewPath(file, handle_);
-    if (r == dos::kFileExists)
-      return "the file exists; the report is always a new file (--report=- for standard output)";
-    return r == dos::kOk ? "" : "cannot be created (error " + std::to_string(r) + ")";
-  }
-  bool IsOpen() const { return handle_ >= 0; }
-  std::string Write(std::string_view text) {
-    std::size_t put = 0;
-    const dos::IoResult r =
-        dos_.WriteAt(handle_, 0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), put);
-    if (r != dos::kOk || put < text.size()) return "error " + std::to_string(r != dos::kOk ? r : dos::kDiskWriteError);
-    return "";
-  }
-
- private:
-  dos::Dos& dos_;
-  int handle_ = -1;
-};
-
-std::string WriteToStandardOutput(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    return "standard output refused it";
-  return "";
 }
 
 // The exit code, or the end by the termination signal that ended the run.
@@ -117,12 +80,5 @@ int main(int argc, char** argv) {
       dos, initials, [&](SessionState& s) { ProgramEntry(s, cl.ModeLetter); }, report_to_stdout, &end);
   if (!changes) return EndedBy(end, code);
   dos.SetChanges(nullptr);
-  changes->Finish(code);
-  if (!changes->UndoProblem().empty()) std::fprintf(stderr, "korvex: %s\n", changes->UndoProblem().c_str());
-  if (report_to_stdout || report.IsOpen()) {
-    const std::string json = ChangeReport(*changes, end);
-    const std::string why = report_to_stdout ? WriteToStandardOutput(json) : report.Write(json);
-    if (!why.empty()) std::fprintf(stderr, "korvex: the report could not be written: %s\n", why.c_str());
-  }
-  return EndedBy(end, code);
+  return EndedBy(end, FinishRecord(*changes, end, code, report_to_stdout, report));
 }

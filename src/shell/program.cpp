@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
@@ -123,14 +124,37 @@ void RunSelectedJob(SessionState& s) {
   if (locked) ReleaseLock(s, kJobLock);
 }
 
+namespace {
+
+// A DOS name as it can be shown on the error output: bytes outside printable
+// ASCII, such as a drive letter read from a damaged settings file, as \xNN.
+std::string Printable(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string FailureLine(const dos::Dos& dos) {
   const dos::Dos::Failure& f = dos.LastFailure();
   const std::string_view name = f.name.data();
   if (name.empty()) return {};
   const std::string path = dos.HostPath(name);
-  std::string line = "korvex: " + std::string(name);
+  std::string line = "korvex: " + Printable(name);
   if (!path.empty()) line += " (" + path + ")";
-  return line + ": " + f.operation + ": " + dos::ErrorText(f.error);
+  line += ": " + std::string(f.operation) + ": " + dos::ErrorText(f.error);
+  if (const std::string_view detail = f.detail.data(); !detail.empty()) line += " (" + std::string(detail) + ")";
+  return line;
 }
 
 std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {

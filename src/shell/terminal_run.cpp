@@ -15,6 +15,7 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
   try {
     body(s);
   } catch (const RunTimeStop& stop) {
+    s.con.SetWatch(nullptr);  // the run has stopped: what it holds is no longer watched
     end = RunEnd{RunEnd::How::kRunTimeStop, stop.code, stop.Message(), StopLine(s.dos, stop)};
     try {
       s.con.Write(stop.Message() + "\r\n");
@@ -22,7 +23,8 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
       // Ctrl+Break while the error is reported: the error's code stands.
     }
   } catch (const ProgramEnd& ended) {
-    end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, ended.exit_code, {}, {}};
+    s.con.SetWatch(nullptr);
+    end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, ended.exit_code, {}, ended.line};
     // A settings file that cannot be opened: why, and which file.
     if (s.settings.Unopened) end.stop_line = FailureLine(s.dos);
   }

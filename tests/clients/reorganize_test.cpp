@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +80,12 @@ TEST(ModeC, CarterAdamsAndBakerAreWrittenInNameOrderWithTheirEntries) {
   EXPECT_EQ(f.dir.Names(), kSettingsAndClientFiles);
 }
 
-TEST(ModeC, AnUnreadableRecordBecomesAMangledRecordSortedUnderTheAtSign) {
+// Mode C on five clients in reverse order, with the index they give, after
+// fault(dos): the client file and the index it leaves.
+struct Reorganized {
+  Bytes file, index;
+};
+Reorganized ReorganizeCountdown(const std::function<void(dos::Dos&)>& fault) {
   const ClientList list = Countdown(5);
   ClientFolder f(list);
   f.dir.Write(kClientIndexFile, list.Index());
@@ -87,18 +93,40 @@ TEST(ModeC, AnUnreadableRecordBecomesAMangledRecordSortedUnderTheAtSign) {
   t.s.settings.DataDrive = 'C';
   BuildFileNames(t.s);
   t.s.shell.Tables = std::make_unique<WorkTables>();
+  fault(t.dos);
+  ReorganizeClientList(t.s);
+  EXPECT_FALSE(t.dos.FaultArmed() || t.dos.ReadErrorsArmed());
+  return {f.dir.Read(kClientFile), f.dir.Read(kClientIndexFile)};
+}
+
+TEST(ModeC, AnUnreadableRecordBecomesAMangledRecordSortedUnderTheAtSign) {
   // The index pass opens and reads the index, opens the client file, asks
   // for its size once and reads record by record: record 3 is the 8th.
-  t.dos.InjectFault(5 + 3, 31);
-  ReorganizeClientList(t.s);
-  EXPECT_FALSE(t.dos.FaultArmed());
-
-  ClientList mangled = list;
+  const Reorganized after = ReorganizeCountdown([](dos::Dos& d) { d.InjectFault(5 + 3, 31); });
+  ClientList mangled = Countdown(5);
   mangled.records[2] = test::ReplacedRecordBytes();
   const Order sorted = {2, 4, 3, 1, 0};  // the at sign goes before every letter
-  EXPECT_EQ(f.dir.Read(kClientFile), mangled.File(sorted));
-  EXPECT_EQ(f.dir.Read(kClientIndexFile), mangled.Index(sorted));
-  EXPECT_EQ(GetInt16(f.dir.Read(kClientIndexFile), 0), 8960);
+  EXPECT_EQ(after.file, mangled.File(sorted));
+  EXPECT_EQ(after.index, mangled.Index(sorted));
+  EXPECT_EQ(GetInt16(after.index, 0), 8960);
+}
+
+// A disk error that passes is no reason to give a client up: the read of
+// record 3 (the 8th file operation, as above) meets EIO once or twice and
+// is tried again; only a third failure makes it a MANGLED record.
+TEST(ModeC, AReadThatFailsWithEioIsTriedAgainBeforeTheRecordIsMangled) {
+  for (const int failures : {1, 2, 3}) {
+    SCOPED_TRACE(failures);
+    const Reorganized after = ReorganizeCountdown([&](dos::Dos& d) { d.InjectReadErrors(5 + 3, failures); });
+    ClientList expected = Countdown(5);
+    Order sorted = Reversed(5);
+    if (failures == 3) {
+      expected.records[2] = test::ReplacedRecordBytes();
+      sorted = {2, 4, 3, 1, 0};
+    }
+    EXPECT_EQ(after.file, expected.File(sorted));
+    EXPECT_EQ(after.index, expected.Index(sorted));
+  }
 }
 
 TEST(ModeC, UpTo4000RecordsAreSortedAndFromThe4001stOnlyIndexed) {

@@ -90,7 +90,7 @@ TEST(DryRun, SeesWhatTheRealRunWouldWhileTheDiskStaysAsItWas) {
         for (auto& c : w) c = static_cast<std::uint8_t>(rng());
         ASSERT_EQ(r.Write(w), d.Write(w));
       } else if (op == 6) {
-        std::int32_t x = -1, y = -1;
+        std::int64_t x = -1, y = -1;
         ASSERT_EQ(r.Size(x), d.Size(y));
         ASSERT_EQ(x, y);
       } else if (op == 7) {
@@ -115,11 +115,11 @@ TEST(DryRun, SeesWhatTheRealRunWouldWhileTheDiskStaysAsItWas) {
       d1.Bind(n);
       ASSERT_EQ(r1.Open(1), d1.Open(1)) << n;
       if (!r1.IsOpen()) continue;
-      std::int32_t x = 0, y = 0;
+      std::int64_t x = 0, y = 0;
       ASSERT_EQ(r1.Size(x), d1.Size(y));
       ASSERT_EQ(x, y);
       Bytes rb(1), db(1);
-      for (std::int32_t k = 0; k < x; ++k) {
+      for (std::int64_t k = 0; k < x; ++k) {
         ASSERT_EQ(r1.Read(rb), d1.Read(db));
         ASSERT_EQ(rb, db) << n << " byte " << k;
       }

@@ -31,7 +31,7 @@ TEST_F(RecordFileTest, RecordsAreReadExactlyWhenWhollyInTheFile) {
   RecordFile f(dos);
   f.Bind("C:data.qdf");
   ASSERT_EQ(f.Open(4), dos::kOk);
-  std::int32_t n = -1;
+  std::int64_t n = -1;
   ASSERT_EQ(f.Size(n), dos::kOk);
   EXPECT_EQ(n, 2);
   Bytes rec(4);
@@ -78,7 +78,7 @@ TEST_F(RecordFileTest, CreateReplacesAndWritesAppend) {
   ASSERT_EQ(f.Create(2), dos::kOk);
   ASSERT_EQ(f.Write(Bytes{1, 2}), dos::kOk);
   ASSERT_EQ(f.Write(Bytes{3, 4}), dos::kOk);
-  std::int32_t n = 0;
+  std::int64_t n = 0;
   ASSERT_EQ(f.Size(n), dos::kOk);
   EXPECT_EQ(n, 2);
   f.Close();
@@ -89,7 +89,7 @@ TEST_F(RecordFileTest, OperationsOnAClosedFileAreFileNotOpen) {
   RecordFile f(dos);
   f.Bind("C:X.DAT");
   Bytes rec(2);
-  std::int32_t n = 0;
+  std::int64_t n = 0;
   EXPECT_EQ(f.Seek(0), dos::kFileNotOpen);
   EXPECT_EQ(f.Read(rec), dos::kFileNotOpen);
   EXPECT_EQ(f.Write(rec), dos::kFileNotOpen);
@@ -158,7 +158,7 @@ TEST_F(RecordFileTest, TheRecordCountIsAskedOnceAndFollowsTheFilesOwnWrites) {
   RecordFile f(dos);
   f.Bind("C:N.QDF");
   ASSERT_EQ(f.Open(4), dos::kOk);
-  std::int32_t n = -1;
+  std::int64_t n = -1;
   dos.InjectFault(1, dos::kAccessDenied);
   EXPECT_EQ(f.Size(n), dos::kAccessDenied);
   EXPECT_EQ(f.Size(n), dos::kOk);

@@ -26,6 +26,51 @@ struct CountingDisplay : Display {
   }
 };
 
+// The watch's clock: a test moves it by hand.
+Console::Clock::time_point g_watch_now{};
+Console::Clock::time_point WatchNow() { return g_watch_now; }
+
+// Counts its checks; writes on the screen from inside one when asked.
+struct CountingWatch : Watch {
+  Console* con = nullptr;
+  int checks = 0;
+  void Check() override {
+    ++checks;
+    if (con != nullptr) con->Write("checked ");  // does not call the watch again
+  }
+};
+
+// The watch is called as the console draws and polls, on its first chance
+// at once and then at most once every 100 ms of its clock; unset, never.
+TEST(Console, TheWatchIsCalledAsItDrawsAndPollsAtMostEvery100Ms) {
+  ScriptedKeyboard keys;
+  keys.Type("k", 1000000);  // keeps the input open
+  Console con(keys);
+  con.SetWatchClock(&WatchNow);
+  CountingWatch watch;
+  watch.con = &con;
+  con.SetWatch(&watch);
+  struct Step {
+    int advance_ms;
+    int checks;
+  } const steps[] = {{0, 1}, {0, 1}, {99, 1}, {1, 2}, {50, 2}, {50, 3}, {1000, 4}};
+  for (const Step& step : steps) {
+    g_watch_now += std::chrono::milliseconds(step.advance_ms);
+    con.Write("x");
+    EXPECT_EQ(watch.checks, step.checks) << step.advance_ms;
+  }
+  g_watch_now += std::chrono::milliseconds(100);
+  con.WriteDirect("y", 25, 1, 0x70);  // a direct write is drawn too
+  EXPECT_EQ(watch.checks, 5);
+  g_watch_now += std::chrono::milliseconds(100);
+  EXPECT_FALSE(con.KeyWaiting());  // a poll for keys
+  EXPECT_EQ(watch.checks, 6);
+  con.SetWatch(nullptr);
+  g_watch_now += std::chrono::milliseconds(1000);
+  con.Write("z");
+  EXPECT_EQ(watch.checks, 6);
+}
+
 TEST(Console, AKeyWithoutACharacterGivesZeroThenItsScanCode) {
   ScriptedKeyboard keys;
   keys.Type("a").Press(59).Type("\r");

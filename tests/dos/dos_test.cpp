@@ -111,6 +111,43 @@ TEST_F(DosTest, InjectedFaultFailsTheKthOperation) {
   dos.Close(h);
 }
 
+// A read that meets EIO from the system is made again, twice at most; an
+// injected fault still fails the operation it meets, once and whole.
+TEST_F(DosTest, AReadThatFailsWithEioIsTriedTwiceMore) {
+  dir.Write("A.DAT", "abcd");
+  int h = -1;
+  ASSERT_EQ(dos.OpenExisting("C:A.DAT", false, h), kOk);
+  struct Case {
+    int failures;
+    IoResult result;
+    std::size_t got;
+  } const cases[] = {{1, kOk, 4}, {2, kOk, 4}, {3, kGeneralFailure, 0}, {5, kGeneralFailure, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failures);
+    std::uint8_t buf[4] = {};
+    std::size_t got = 0;
+    dos.InjectReadErrors(2, c.failures);
+    EXPECT_EQ(dos.ReadAt(h, 0, buf, got), kOk);  // the first read is not met
+    EXPECT_EQ(dos.ReadAt(h, 0, buf, got), c.result);
+    EXPECT_FALSE(dos.ReadErrorsArmed());
+    EXPECT_EQ(got, c.got);
+    // The next read meets no error.
+    EXPECT_EQ(dos.ReadAt(h, 0, buf, got), kOk);
+    EXPECT_EQ(got, 4u);
+    EXPECT_EQ(buf[3], 'd');
+  }
+  // A short read is an end of file: no error and no retry.
+  std::uint8_t wide[8] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(dos.ReadAt(h, 2, wide, got), kOk);
+  EXPECT_EQ(got, 2u);
+  // An injected fault fails the read itself, not one of its tries.
+  dos.InjectFault(1, kGeneralFailure);
+  EXPECT_EQ(dos.ReadAt(h, 0, wide, got), kGeneralFailure);
+  EXPECT_EQ(dos.ReadAt(h, 0, wide, got), kOk);
+  dos.Close(h);
+}
+
 // Writes text into a new temporary file beside file and renames it over file.
 IoResult ReplaceWith(Dos& dos, std::string_view file, std::string_view text) {
   int h = -1;

@@ -36,17 +36,20 @@ struct Data {
       b.WriteTo(dir, db);
     }
   }
+  test::Files Files() const { return FilesIn(dir); }
 };
 
 // Runs the program through the shell without a terminal: keys from the
-// bytes of keys, standard output and error into files of work.
+// bytes of keys, standard output and error into files of work (standard
+// output into out instead, when given).
 struct Piped {
   TempDir work;
   int code = -1;
-  Piped(const std::string& dir, const std::string& args, const std::string& keys = "") {
+  Piped(const std::string& dir, const std::string& args, const std::string& keys = "", std::string out = "") {
     work.Write("keys", keys);
+    if (out.empty()) out = work.File("out");
     const std::string line = "cd '" + dir + "' && '" + KorvexBinary() + "' " + args + " < '" + work.File("keys") +
-                             "' > '" + work.File("out") + "' 2> '" + work.File("err") + "'";
+                             "' > '" + out + "' 2> '" + work.File("err") + "'";
     const int status = std::system(line.c_str());
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -100,6 +103,17 @@ TEST(RecordEndToEnd, TheReportOnStandardOutputIsOneJsonDocumentAndTheLastScreenG
   EXPECT_EQ(report["ended"]["exit_code"].number, 103);
   EXPECT_EQ(report["changes"].size(), 5u);  // the Log's erasures and marks were written before
   EXPECT_NE(run.Err().find("Runtime error 103 at schedule/reindex.cpp:"), std::string::npos) << run.Err();
+}
+
+// A report that standard output does not take is no success: the repair is
+// done, the line says why the report is missing, and the exit code is 74.
+TEST(RecordEndToEnd, AReportThatStandardOutputRefusesEndsWith74) {
+  Data d(false);
+  const Piped run(d.dir.path(), "--report=- S", "yy", "/dev/full");
+  EXPECT_EQ(run.code, 74);
+  EXPECT_NE(run.Err().find("korvex: the report could not be written: standard output refused it"), std::string::npos)
+      << run.Err();
+  EXPECT_NE(FilesIn(d.dir), Data(false).Files());  // the repair itself was made
 }
 
 TEST(RecordEndToEnd, AnUndoFileOrReportThatExistsIsAnErrorBeforeTheJobStarts) {

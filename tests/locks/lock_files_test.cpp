@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "common/run_time_stop.h"
 #include "console/program_end.h"
 #include "shell/program.h"
+#include "support/child_process.h"
 #include "support/session.h"
 
 namespace korvex {
@@ -24,6 +26,9 @@ struct LockTest : ::testing::Test {
     t.s.locks.UserInitials = "JD";
   }
   Bytes LockFile() { return t.dir.Read("TX.LOK"); }
+  // A key due long after the test has ended keeps the input open, as a
+  // terminal's is: the end of the input would end the wait.
+  void KeepInputOpen() { t.keys.Type("q", 3600 * 1000); }
 };
 
 TEST_F(LockTest, SingleUserModeTouchesNoFile) {
@@ -64,6 +69,7 @@ TEST_F(LockTest, AnotherHolderIsWaitedForOnceASecondWithOneMessage) {
   t.dir.Write("tx.lok", "ABC\r\n");
   t.con.MoveCursor(9, 4);
   std::string row_in_last_pause;
+  KeepInputOpen();
   t.keys.on_sleep = [&](int) {
     if (t.keys.Sleeps() == 2) t.con.screen().WriteDirect(std::string(80, '.'), 25, 1, 0x07);
     if (t.keys.Sleeps() == 6) {
@@ -88,6 +94,7 @@ TEST_F(LockTest, AnotherHolderIsWaitedForOnceASecondWithOneMessage) {
 // one shown, also when only its later letters do.
 TEST_F(LockTest, TheWaitingMessageFollowsTheHolder) {
   t.dir.Write("TX.LOK", "ABC");
+  KeepInputOpen();
   std::vector<std::string> shown;
   t.keys.on_sleep = [&](int) {
     if (t.keys.Sleeps() % 2 == 0) shown.push_back(t.Trimmed(25));
@@ -130,6 +137,7 @@ TEST_F(LockTest, CtrlFBreaksTheLockAndTakesIt) {
 TEST_F(LockTest, AnEmptyLockFileIsAnUnknownOwnerTriedAgainWithoutPause) {
   t.dir.Write("TX.LOK", "");
   std::string shown;
+  KeepInputOpen();
   t.keys.on_sleep = [&](int) {
     if (t.keys.Sleeps() == 20) {
       shown = t.Trimmed(25);
@@ -142,6 +150,93 @@ TEST_F(LockTest, AnEmptyLockFileIsAnUnknownOwnerTriedAgainWithoutPause) {
   EXPECT_EQ(t.keys.Now(), 20 * 10);  // only the beeps
   EXPECT_EQ(shown, "Press ESC & try again...");
   EXPECT_EQ(t.Trimmed(25), "");  // cleared once the lock is taken
+}
+
+// A lock file that cannot be created for another reason than that it exists
+// will never be created: the run stops with that error, and the line for
+// the error output names the lock file and the cause.
+TEST_F(LockTest, ALockFileThatCannotBeCreatedStopsTheRunWithItsError) {
+  struct Case {
+    const char* name;
+    char drive;
+    const char* directory;  // what the drive names; empty: the temporary folder
+    int code;
+    const char* line;
+  } const cases[] = {
+      {"an invalid drive", '\xFF', "", dos::kInvalidDrive, "korvex: \\xFF:TX.LOK: create the lock file: invalid drive"},
+      {"an unmapped drive", 'Q', nullptr, dos::kInvalidDrive, "korvex: Q:TX.LOK: create the lock file: invalid drive"},
+      {"a missing directory", 'F', "gone", dos::kPathNotFound, "create the lock file: path not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.s.settings.LockDrive = c.drive;
+    if (c.directory == nullptr) t.dos.MapDrive(c.drive, "");
+    if (c.directory != nullptr && *c.directory != '\0') t.dos.MapDrive(c.drive, t.dir.File(c.directory));
+    t.keys.Type("\x1b");  // never read: the first attempt stops
+    try {
+      TakeLock(t.s, "TX");
+      ADD_FAILURE() << "no stop";
+    } catch (const RunTimeStop& stop) {
+      EXPECT_EQ(stop.code, c.code);
+      const std::string line = StopLine(t.dos, stop);
+      EXPECT_NE(line.find(c.line), std::string::npos) << line;
+      if (c.code == dos::kPathNotFound) {
+        EXPECT_NE(line.find("(" + t.dir.File("gone/TX.LOK") + ")"), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(t.keys.Sleeps(), 0);
+    EXPECT_TRUE(t.dir.Names().empty());
+  }
+}
+
+// The lock directory belongs to root and the run is the second user's.
+TEST_F(LockTest, ALockDirectoryThatTheUserCannotWriteStopsTheRunWithAccessDenied) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root, to run the attempt as the second user nobody";
+  std::filesystem::permissions(t.dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec);
+  const test::ChildEnd end = test::RunChild(
+      [&] {
+        try {
+          TakeLock(t.s, "TX");
+        } catch (const RunTimeStop& stop) {
+          const std::string line = StopLine(t.dos, stop);
+          const std::string wanted =
+              "korvex: F:TX.LOK (" + t.dir.File("TX.LOK") + "): create the lock file: access denied";
+          return line == wanted ? stop.code : 99;
+        }
+        return 98;
+      },
+      10000, true);
+  EXPECT_FALSE(end.hung);
+  EXPECT_EQ(end.exit_code, dos::kAccessDenied);
+  EXPECT_TRUE(t.dir.Names().empty());
+}
+
+// Piped keys that end while another holds the lock: no key will ever give up
+// or break it, so the run ends as at a question, saying who holds the lock.
+// A free lock is taken whatever the input (AFreeLockIsTakenAtOnce... above
+// runs with the input at its end).
+TEST_F(LockTest, TheEndOfTheInputWhileTheLockIsHeldEndsTheRunNamingTheHolder) {
+  struct Case {
+    const char* content;
+    const char* holder;
+  } const cases[] = {{"ABC", "held by ABC"}, {"", "held by an owner that cannot be read"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    t.dir.Write("TX.LOK", c.content);
+    try {
+      TakeLock(t.s, "TX");
+      ADD_FAILURE() << "the wait did not end";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 255);
+      EXPECT_EQ(end.line, "korvex: the input ended while waiting for the lock F:TX.LOK (" + t.dir.File("TX.LOK") +
+                              "), held by " + std::string(c.holder).substr(8));
+    }
+    EXPECT_EQ(t.con.screen().TakeBells(), 1);  // one busy pass
+    EXPECT_EQ(LockFile(), Bytes(c.content, c.content + std::string_view(c.content).size()));
+  }
 }
 
 TEST_F(LockTest, AnUnreadableLockFileIsAnUnknownOwner) {

@@ -111,6 +111,9 @@ TEST(LockProcesses, ALiveRunWithTheSameInitialsIsWaitedForLikeAnyOtherHolder) {
   EXPECT_EQ(t.dir.Read("TX.LOK"), Bytes({'J', 'D'}));
   // The other run ends normally after two busy passes of this one.
   std::string shown;
+  // The other run ends normally after two busy passes of this one; a key
+  // due long after keeps the input open meanwhile.
+  t.keys.Type("q", 3600 * 1000);
   t.keys.on_sleep = [&](int) {
     if (t.keys.Sleeps() == 4) {
       shown = t.Trimmed(25);

@@ -266,6 +266,31 @@ std::vector<std::pair<std::string, Bytes>> Snapshot(const TempDir& dir) {
   return s;
 }
 
+// Sparse files of 2^31 + 5 records: the count is told whole, the file is a
+// problem of its own, and nothing in it is read.
+TEST(Inspect, AFileOfMoreThan2To31RecordsIsAProblemWithItsWholeCount) {
+  TempDir dir;
+  dos::Dos dos(dir.path());
+  SettingsFile{}.WriteTo(dir);
+  SoundLog().Primary(3, 40).WriteTo(dir, EntryDb::Log);  // a broken link that is not read
+  WriteClients(dir, {"ADAMS", "baker"});
+  const std::int64_t records = (std::int64_t{1} << 31) + 5;
+  std::filesystem::resize_file(dir.File("M--WORK.QDF"), static_cast<std::uintmax_t>(records) * kEntryRecordSize);
+  std::filesystem::resize_file(dir.File(kClientFile), static_cast<std::uintmax_t>(records) * kClientRecordSize);
+  const Inspection in = kit::Inspect(dos, dir.path());
+  std::vector<std::string> problems = ProblemKinds(in);
+  std::sort(problems.begin(), problems.end());
+  EXPECT_EQ(problems, (std::vector<std::string>{"Clients: too-many-records", "Log: too-many-records"}));
+  EXPECT_TRUE(LinkLines(in).empty());
+  for (const char* name : {"Log", "Clients"}) {
+    const kit::DatabaseReport& d = Database(in, name);
+    EXPECT_EQ(d.Files[0].Records, records) << name;
+    EXPECT_EQ(d.Problems[0].File, d.Files[0].Name);
+    EXPECT_NE(d.Problems[0].Detail.find("2147483653 records"), std::string::npos) << d.Problems[0].Detail;
+  }
+  EXPECT_NE(kit::JsonText(in).find("\"records\": 2147483653"), std::string::npos);
+}
+
 TEST(Inspect, ChangesNothingAndTakesNoLock) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

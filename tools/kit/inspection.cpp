@@ -63,10 +63,20 @@ FileReport OpenForReading(dos::Dos& dos, RecordFile& file, std::string_view name
     problems.push_back(Found(ProblemCode::kUnreadableFile, f.Name, 0, What(f.Role, Text(f.Error))));
     return f;
   }
-  f.Records = static_cast<std::int32_t>(f.Bytes / static_cast<std::int64_t>(record_size));
+  f.Records = f.Bytes / static_cast<std::int64_t>(record_size);
   f.TornBytes = f.Bytes % static_cast<std::int64_t>(record_size);
+  if (f.Records > kRecordCountLimit) {
+    // korvex stops before it changes anything; nothing in it is read here either.
+    file.Close();
+    f.Error = dos::kInvalidData;
+    ProblemFacts facts = What(f.Role);
+    facts.count = f.Records;
+    facts.value = kRecordCountLimit;
+    problems.push_back(Found(ProblemCode::kTooManyRecords, f.Name, 0, std::move(facts)));
+    return f;
+  }
   if (f.TornBytes != 0)
-    problems.push_back(Found(ProblemCode::kTornTail, f.Name, f.Records,
+    problems.push_back(Found(ProblemCode::kTornTail, f.Name, static_cast<std::int32_t>(f.Records),
                              What("", std::to_string(f.TornBytes) + " of " + std::to_string(record_size) + " bytes")));
   return f;
 }
@@ -154,7 +164,7 @@ void InspectEntryDatabase(dos::Dos& dos, const FileNames& n, bool log, DatabaseR
     return;
   }
 
-  const std::int32_t records = entries.Records, remarks = out.Files[2].Records;
+  const std::int64_t records = entries.Records, remarks = out.Files[2].Records;
   const bool have_remarks = db.RemarkFile.IsOpen();
   const auto nothing = [] {};
   // A linked record inside the file that cannot be read breaks the link, as
@@ -286,7 +296,7 @@ void InspectClients(dos::Dos& dos, const FileNames& n, char drive, DatabaseRepor
     out.Clients = order;
     return;
   }
-  const std::int32_t records = clients.Records;
+  const std::int64_t records = clients.Records;
   order.Sorted = records <= kSortSlots;
   auto tables = std::make_unique<WorkTables>();
   tables->SortKeys.fill(SortKey());

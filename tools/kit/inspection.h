@@ -23,7 +23,7 @@ struct FileReport {
   dos::IoResult Error = dos::kOk;  // of opening or reading it; 0 when it could be read
   std::size_t RecordSize = 0;
   std::int64_t Bytes = 0;
-  std::int32_t Records = 0;    // whole records
+  std::int64_t Records = 0;    // whole records
   std::int64_t TornBytes = 0;  // bytes of a torn last record
 };
 
@@ -45,10 +45,11 @@ struct LinkFinding {
 };
 
 // Anything else that is wrong: Kind is the name of the problem table
-// ("missing-file", "unreadable-file", "torn-tail", "in-use-unreadable",
-// "client-order", "client-index", "settings-missing", "settings-drive",
-// "lock-present") and Code its number there. File names the file, Entry the
-// record where one is meant (0 otherwise), Detail is the table's sentence.
+// ("missing-file", "unreadable-file", "too-many-records", "torn-tail",
+// "in-use-unreadable", "client-order", "client-index", "settings-missing",
+// "settings-drive", "lock-present") and Code its number there. File names the
+// file, Entry the record where one is meant (0 otherwise), Detail is the
+// table's sentence.
 struct Problem {
   std::string Kind;
   std::string File;

@@ -70,7 +70,7 @@ std::string SummaryText(const Inspection& in) {
       t += " none\n";
       continue;
     }
-    const std::int32_t records = d.Files.empty() ? 0 : d.Files[0].Records;
+    const std::int64_t records = d.Files.empty() ? 0 : d.Files[0].Records;
     t += Right(Files(d), 6) + Right(std::to_string(records), 9) + Right(std::to_string(d.InUse), 9) +
          Right(std::to_string(d.Links.size()), 14) + "  ";
     std::string kinds;
@@ -103,9 +103,9 @@ std::string VerboseText(const Inspection& in) {
         std::snprintf(line, sizeof line, "  %-16s %-14s cannot be read (error %u)\n", f.Role.c_str(), f.Name.c_str(),
                       static_cast<unsigned>(f.Error));
       else
-        std::snprintf(line, sizeof line, "  %-16s %-14s %5zu-byte records: %d, %lld bytes, torn tail %lld\n",
-                      f.Role.c_str(), f.Name.c_str(), f.RecordSize, f.Records, static_cast<long long>(f.Bytes),
-                      static_cast<long long>(f.TornBytes));
+        std::snprintf(line, sizeof line, "  %-16s %-14s %5zu-byte records: %lld, %lld bytes, torn tail %lld\n",
+                      f.Role.c_str(), f.Name.c_str(), f.RecordSize, static_cast<long long>(f.Records),
+                      static_cast<long long>(f.Bytes), static_cast<long long>(f.TornBytes));
       t += line;
     }
     t += "  index entries in use: " + std::to_string(d.InUse) + "\n";
