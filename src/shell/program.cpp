@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "clients/reorganize.h"
+#include "clients/work_tables.h"
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
@@ -47,7 +48,7 @@ bool DryRun(const SessionState& s) { return s.dos.Changes() != nullptr && s.dos.
 
 void ProgramEntry(SessionState& s, char mode_letter) {
   try {
-    s.shell.Tables = std::make_unique<WorkTables>();
+    s.shell.Tables = ReserveWorkTables();
   } catch (const std::bad_alloc&) {
     throw RunTimeStop{dos::kOutOfMemory, SourcePlace::current()};
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clients/rewrite.h"
+#include "clients/work_tables.h"
 #include "common/run_time_stop.h"
 #include "shell/program.h"
 #include "support/client_list.h"
@@ -86,7 +87,7 @@ TEST(ModeC, AnUnreadableRecordBecomesAMangledRecordSortedUnderTheAtSign) {
   ClientSession t(f.dir.path());
   t.s.settings.DataDrive = 'C';
   BuildFileNames(t.s);
-  t.s.shell.Tables = std::make_unique<WorkTables>();
+  t.s.shell.Tables = ReserveWorkTables();
   // The index pass opens and reads the index, opens the client file, asks
   // for its size once and reads record by record: record 3 is the 8th.
   t.dos.InjectFault(5 + 3, 31);
