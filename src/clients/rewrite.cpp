@@ -4,6 +4,7 @@
 
 #include "common/shareable.h"
 #include "common/upper_text.h"
+#include "ui/key_dispatch.h"
 #include "ui/keys.h"
 #include "ui/status_line.h"
 

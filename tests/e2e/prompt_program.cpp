@@ -18,6 +18,7 @@
 #include "shell/command_line.h"
 #include "shell/program.h"
 #include "shell/terminal_run.h"
+#include "ui/key_dispatch.h"
 #include "ui/keys.h"
 #include "ui/output_destination.h"
 #include "ui/status_line.h"
