@@ -34,6 +34,15 @@ bool Row1Is(TmuxRun& run, const std::string& text, int timeout_ms = 3000) {
   return false;
 }
 
+// Waits until the file holds text ("(none)" while it is missing).
+bool FileHolds(TmuxRun& run, const Data& d, const char* name, const std::string& text, int timeout_ms = 5000) {
+  for (int waited = 0; waited <= timeout_ms; waited += 20) {
+    if (d.Text(name) == text) return true;
+    run.WaitFor("\x01", 20);
+  }
+  return false;
+}
+
 bool ScreenBecomes(TmuxRun& run, const std::vector<std::string>& want, int timeout_ms = 3000) {
   for (int waited = 0; waited <= timeout_ms; waited += 20) {
     if (run.Screen() == want) return true;
@@ -154,9 +163,9 @@ TEST(EndToEndKeys, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
   // Ctrl+C ends a long command; the program goes on.
   run.Keys("M-d");
   ASSERT_TRUE(run.WaitFor("DOS command:"));
-  run.Keys("-l 'sleep 30; touch late.txt'");
+  run.Keys("-l 'touch started.txt; sleep 30; touch late.txt'");
   run.Keys("Enter");
-  run.WaitFor("\x01", 300);
+  ASSERT_TRUE(FileHolds(run, d, "started.txt", ""));
   run.Keys("C-c");
   ASSERT_TRUE(run.WaitFor("To continue, press", 3000));
   run.Keys("Enter");
@@ -207,8 +216,7 @@ TEST(EndToEndKeys, AltPSendsTheReportToThePrinterCommand) {
   EXPECT_EQ(d.Text("printed.txt"), "(none)");  // a job is printed when it is whole
   run.Keys("M-p");
   EXPECT_TRUE(run.WaitFor("toSCRN"));
-  run.WaitFor("\x01", 600);
-  EXPECT_EQ(d.Text("printed.txt"), "REPORT LINE\r\nREPORT LINE\r\n");
+  EXPECT_TRUE(FileHolds(run, d, "printed.txt", "REPORT LINE\r\nREPORT LINE\r\n")) << d.Text("printed.txt");
   run.Keys("n");
   EXPECT_TRUE(Row1Is(run, "answer N"));
   EXPECT_EQ(run.WaitExit(), 0);
@@ -229,7 +237,7 @@ TEST(EndToEndKeys, WhatIsPendingForThePrinterIsPrintedAtEveryWayOut) {
     // Ctrl+Break drops the keys that wait, so each key is taken first.
     for (int waited = 0; run.WaitFor("toPRNT", 0) && waited < 3000; waited += 20) run.WaitFor("\x01", 20);
     run.Keys("w");
-    run.WaitFor("\x01", 200);
+    ASSERT_TRUE(Row1Is(run, "report lines 1")) << c.end_key;
     run.Keys(c.end_key);
     EXPECT_EQ(run.WaitExit(), c.exit_code) << c.end_key;
     EXPECT_EQ(d.Text("printed.txt"), "REPORT LINE\r\n") << c.end_key;

@@ -38,8 +38,6 @@ bool WaitForBells(TmuxRun& run, long n) {
   return false;
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 TEST(EndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
@@ -56,8 +54,12 @@ TEST(EndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
 TEST(EndToEnd, EscDuringThePauseEndsTheWaitAfterExactlyOneMoreBeep) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD", .record = true});
+  // A pass beeps and pauses a second: generous bounds around the second
+  // between the first two beeps. The second pass pauses now.
+  ASSERT_TRUE(WaitForBells(run, 1));
+  const auto first = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitForBells(run, 2));
-  SleepMs(300);  // well inside the second pause
+  EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(500));
   ASSERT_EQ(Bells(run), 2);
   run.Keys("Escape");
   EXPECT_EQ(run.WaitExit(), 0);
@@ -70,12 +72,11 @@ TEST(EndToEnd, AltKeysAndArrowsDuringThePauseAreNotEsc) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD", .record = true});
   ASSERT_TRUE(WaitForBells(run, 1));
-  SleepMs(200);
+  ASSERT_EQ(Bells(run), 1);  // typed during the first pause
   run.Keys("M-x");
   run.Keys("Up");
   ASSERT_TRUE(WaitForBells(run, 5));
-  SleepMs(300);
-  ASSERT_EQ(Bells(run), 5);
+  ASSERT_EQ(Bells(run), 5);  // the fifth pass pauses; the Esc comes in it
   run.Keys("Escape");
   EXPECT_EQ(run.WaitExit(), 0);
   EXPECT_EQ(Bells(run), 6);
