@@ -112,8 +112,8 @@ void RunSelectedJob(SessionState& s) {
   if (locked) TakeLock(s, kJobLock);
   // Given up with Esc: no job, and the lock that is not ours stays.
   if (s.locks.LockBusy) return;
-  // The jobs of the three letters are added here as they are built. A
-  // run-time stop leaves the lock held: it guards half-repaired files.
+  // One job for each of the three letters. A run-time stop leaves the lock
+  // held: it guards half-repaired files.
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
   if (mode == 'C') ReorganizeClientList(s);
