@@ -58,7 +58,7 @@ void QuitCleanly(TmuxRun& run) {
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
-TEST(EndToEndKeys, EveryKeyOfTheTableReachesTheProgramAsItsCode) {
+TEST(KeysEndToEnd, EveryKeyOfTheTableReachesTheProgramAsItsCode) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("keys"));
   ASSERT_TRUE(run.WaitFor("Key?"));
@@ -113,7 +113,7 @@ TEST(EndToEndKeys, EveryKeyOfTheTableReachesTheProgramAsItsCode) {
   QuitCleanly(run);
 }
 
-TEST(EndToEndKeys, AltDRunsARealCommandWhoseOutputStaysUntilEnter) {
+TEST(KeysEndToEnd, AltDRunsARealCommandWhoseOutputStaysUntilEnter) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("keys"));
   ASSERT_TRUE(run.WaitFor("Key?"));
@@ -141,7 +141,7 @@ TEST(EndToEndKeys, AltDRunsARealCommandWhoseOutputStaysUntilEnter) {
   QuitCleanly(run);
 }
 
-TEST(EndToEndKeys, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
+TEST(KeysEndToEnd, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("keys"));
   ASSERT_TRUE(run.WaitFor("Key?"));
@@ -174,7 +174,7 @@ TEST(EndToEndKeys, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
   QuitCleanly(run);
 }
 
-TEST(EndToEndKeys, F1ShowsTheHelpFileUntilAKey) {
+TEST(KeysEndToEnd, F1ShowsTheHelpFileUntilAKey) {
   Data d;
   d.dir.Write(".HLP", "Help line one\r\nHelp line two\r\n");
   TmuxRun run(d.dir.path(), Prompt("keys"));
@@ -192,7 +192,7 @@ TEST(EndToEndKeys, F1ShowsTheHelpFileUntilAKey) {
   QuitCleanly(run);
 }
 
-TEST(EndToEndKeys, F8RunsAMacroThatAnswersTheQuestion) {
+TEST(KeysEndToEnd, F8RunsAMacroThatAnswersTheQuestion) {
   Data d;
   d.dir.Write("ANSWER.MAC", "y\r\n");
   TmuxRun run(d.dir.path(), Prompt("answer"));
@@ -205,7 +205,7 @@ TEST(EndToEndKeys, F8RunsAMacroThatAnswersTheQuestion) {
   EXPECT_EQ(run.WaitExit(), 0);
 }
 
-TEST(EndToEndKeys, AltPSendsTheReportToThePrinterCommand) {
+TEST(KeysEndToEnd, AltPSendsTheReportToThePrinterCommand) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("answer --printer='cat > printed.txt'"));
   ASSERT_TRUE(run.WaitFor("Proceed?"));
@@ -222,7 +222,7 @@ TEST(EndToEndKeys, AltPSendsTheReportToThePrinterCommand) {
   EXPECT_EQ(run.WaitExit(), 0);
 }
 
-TEST(EndToEndKeys, WhatIsPendingForThePrinterIsPrintedAtEveryWayOut) {
+TEST(KeysEndToEnd, WhatIsPendingForThePrinterIsPrintedAtEveryWayOut) {
   struct Case {
     const char* end_key;
     int exit_code;
@@ -245,7 +245,7 @@ TEST(EndToEndKeys, WhatIsPendingForThePrinterIsPrintedAtEveryWayOut) {
   }
 }
 
-TEST(EndToEndKeys, ASpoolerThatRefusesIsToldAboutAndTheProgramGoesOn) {
+TEST(KeysEndToEnd, ASpoolerThatRefusesIsToldAboutAndTheProgramGoesOn) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("answer --printer='echo no paper >&2; exit 1'"));
   ASSERT_TRUE(run.WaitFor("Proceed?"));

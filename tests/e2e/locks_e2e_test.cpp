@@ -38,7 +38,7 @@ bool WaitForBells(TmuxRun& run, long n) {
   return false;
 }
 
-TEST(EndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
+TEST(LocksEndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -51,7 +51,7 @@ TEST(EndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
-TEST(EndToEnd, EscDuringThePauseEndsTheWaitAfterExactlyOneMoreBeep) {
+TEST(LocksEndToEnd, EscDuringThePauseEndsTheWaitAfterExactlyOneMoreBeep) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD", .record = true});
   // A pass beeps and pauses a second: generous bounds around the second
@@ -67,7 +67,7 @@ TEST(EndToEnd, EscDuringThePauseEndsTheWaitAfterExactlyOneMoreBeep) {
   EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
 }
 
-TEST(EndToEnd, AltKeysAndArrowsDuringThePauseAreNotEsc) {
+TEST(LocksEndToEnd, AltKeysAndArrowsDuringThePauseAreNotEsc) {
   // Each key is read at the start of a pass, its two codes in two passes.
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD", .record = true});
@@ -82,7 +82,7 @@ TEST(EndToEnd, AltKeysAndArrowsDuringThePauseAreNotEsc) {
   EXPECT_EQ(Bells(run), 6);
 }
 
-TEST(EndToEnd, CtrlFBreaksTheLockAndTheRunTakesAndReleasesIt) {
+TEST(LocksEndToEnd, CtrlFBreaksTheLockAndTheRunTakesAndReleasesIt) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "--initials=JD S"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -93,7 +93,7 @@ TEST(EndToEnd, CtrlFBreaksTheLockAndTheRunTakesAndReleasesIt) {
   EXPECT_FALSE(d.data.Exists("TX.LOK"));
 }
 
-TEST(EndToEnd, CtrlCWhileWaitingIsCtrlBreak) {
+TEST(LocksEndToEnd, CtrlCWhileWaitingIsCtrlBreak) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "N --initials=JD"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -106,7 +106,7 @@ TEST(EndToEnd, CtrlCWhileWaitingIsCtrlBreak) {
   EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
 }
 
-TEST(EndToEnd, AnInterruptSignalIsCtrlBreakToo) {
+TEST(LocksEndToEnd, AnInterruptSignalIsCtrlBreakToo) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -116,7 +116,7 @@ TEST(EndToEnd, AnInterruptSignalIsCtrlBreakToo) {
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
-TEST(EndToEnd, ATerminationSignalRestoresTheTerminal) {
+TEST(LocksEndToEnd, ATerminationSignalRestoresTheTerminal) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -125,7 +125,7 @@ TEST(EndToEnd, ATerminationSignalRestoresTheTerminal) {
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
-TEST(EndToEnd, PipedKeysAnswerTheLockWait) {
+TEST(LocksEndToEnd, PipedKeysAnswerTheLockWait) {
   LockedData d;
   d.data.Write("keys", "\x1b");
   TmuxRun run(d.data.path(), {.args = "C --initials=JD", .stdin_file = d.data.File("keys")});
