@@ -11,7 +11,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBreakExitCode = 255;
 }  // namespace
 
-void Console::BeforeIo(bool waiting) {
+Clock::time_point Console::BeforeIo(bool waiting) {
   // A Ctrl+Break that a signal noted counts at once; polling costs a system
   // call, so output polls for keys at the frame rate only.
   keys_.Notice();
@@ -21,6 +21,7 @@ void Console::BeforeIo(bool waiting) {
     last_polled_ = now;
   }
   if (keys_.TakeBreak()) Break();
+  return now;
 }
 
 void Console::Break() {
@@ -31,9 +32,8 @@ void Console::Break() {
   throw ProgramEnd{kBreakExitCode};
 }
 
-void Console::Refresh() {
+void Console::Refresh(Clock::time_point now) {
   if (display_ == nullptr) return;
-  const auto now = Clock::now();
   if (now - last_shown_ < frame_interval_) return;
   Flush();
 }
@@ -64,15 +64,15 @@ void Console::SetWindow(int left, int top, int right, int bottom) {
 }
 
 void Console::ClearWindow() {
-  BeforeIo(false);
+  const auto now = BeforeIo(false);
   screen_.ClearWindow();
-  Refresh();
+  Refresh(now);
 }
 
 void Console::ClearLineEnd() {
-  BeforeIo(false);
+  const auto now = BeforeIo(false);
   screen_.ClearLineEnd();
-  Refresh();
+  Refresh(now);
 }
 
 void Console::MoveCursor(int col, int row) { screen_.MoveCursor(col, row); }
@@ -108,9 +108,9 @@ void Console::SetShape(CursorShape shape) {
 }
 
 void Console::Write(std::string_view text) {
-  BeforeIo(false);
+  const auto now = BeforeIo(false);
   screen_.Write(text);
-  Refresh();
+  Refresh(now);
 }
 
 std::uint8_t Console::ReadKeyCode() {
@@ -133,8 +133,7 @@ std::uint8_t Console::ReadKeyCode() {
 
 bool Console::KeyWaiting() {
   if (pending_scan_ >= 0) return true;
-  BeforeIo(true);
-  Refresh();
+  Refresh(BeforeIo(true));
   return keys_.HasKey();
 }
 

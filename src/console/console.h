@@ -99,9 +99,11 @@ class Console {
   void SetShape(CursorShape shape);
   // Before every read or write: takes in keys when due and acts on a
   // pending Ctrl+Break.
-  void BeforeIo(bool waiting);
+  // Gives the time it read, for the Refresh that follows.
+  std::chrono::steady_clock::time_point BeforeIo(bool waiting);
   [[noreturn]] void Break();
-  void Refresh();  // shows the screen unless it was shown very recently
+  // Shows the screen unless it was shown very recently (before now).
+  void Refresh(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
   Screen screen_;
   Keyboard& keys_;
