@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/run_time_stop.h"
@@ -153,8 +154,16 @@ void MeasureBare(benchmark::State& state, CaseData& c) {
   for (auto _ : state) {
     Restore(c);
     const auto start = Clock::now();
-    Replay(c.trace);
+    const long different = Replay(c.trace);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    // A bare loop whose calls fail where the program's succeeded (or the
+    // other way round) does not do the program's work: no figure for it.
+    if (different >= 0) {
+      state.SkipWithError(("the bare loop's call " + std::to_string(different + 1) + " of " +
+                           std::to_string(c.trace.calls.size()) + " did not end as the program's did")
+                              .c_str());
+      break;
+    }
   }
   SetCallCounters(state, CallsOf(c.trace));
 }

@@ -41,17 +41,17 @@ std::uint32_t KeepPath(const char* path) {
   return static_cast<std::uint32_t>(trace->paths.size() - 1);
 }
 
-void Keep(TracedCall::Kind kind, int fd, std::int64_t offset = 0, std::size_t size = 0, int flags = 0,
-          const char* path = nullptr) {
+void Keep(TracedCall::Kind kind, bool failed, int fd, std::int64_t offset = 0, std::size_t size = 0, int flags = 0,
+          int mode = 0, const char* path = nullptr) {
   if (trace == nullptr) return;
-  trace->calls.push_back({kind, fd, flags, offset, size, path != nullptr ? KeepPath(path) : 0});
+  trace->calls.push_back({kind, fd, flags, mode, offset, size, path != nullptr ? KeepPath(path) : 0, failed});
 }
 
 }  // namespace
 
-void KeepRename(const char* from, const char* to) {
+void KeepRename(const char* from, const char* to, bool failed) {
   if (trace == nullptr) return;
-  Keep(TracedCall::kRename, -1, 0, 0, 0, from);
+  Keep(TracedCall::kRename, failed, -1, 0, 0, 0, 0, from);
   KeepPath(to);
 }
 
@@ -75,36 +75,39 @@ SystemCalls CallsOf(const Trace& t) {
   return n;
 }
 
-void Replay(const Trace& t) {
+long Replay(const Trace& t) {
   std::array<int, 1024> fds;
   fds.fill(-1);
   alignas(64) static std::array<std::uint8_t, 1 << 16> buffer;
   const auto fd_of = [&](int fd) { return fd >= 0 && fd < static_cast<int>(fds.size()) ? fds[fd] : -1; };
-  for (const TracedCall& c : t.calls) {
+  long first_different = -1;
+  for (std::size_t k = 0; k < t.calls.size(); ++k) {
+    const TracedCall& c = t.calls[k];
+    long result = 0;
     switch (c.kind) {
       case TracedCall::kOpen:
-        if (c.fd >= 0 && c.fd < static_cast<int>(fds.size()))
-          fds[c.fd] = __real_open(t.paths[c.path].c_str(), c.flags, 0666);
+        result = __real_open(t.paths[c.path].c_str(), c.flags, c.mode);
+        if (c.fd >= 0 && c.fd < static_cast<int>(fds.size())) fds[c.fd] = static_cast<int>(result);
         break;
-      case TracedCall::kClose:
-        if (fd_of(c.fd) >= 0) __real_close(fd_of(c.fd));
-        break;
+      case TracedCall::kClose: result = __real_close(fd_of(c.fd)); break;
       case TracedCall::kPread:
-        static_cast<void>(__real_pread(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset));
+        result = __real_pread(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset);
         break;
       case TracedCall::kPwrite:
-        static_cast<void>(__real_pwrite(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset));
+        result = __real_pwrite(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset);
         break;
       case TracedCall::kFstat: {
         struct stat st {};
-        __real_fstat(fd_of(c.fd), &st);
+        result = __real_fstat(fd_of(c.fd), &st);
         break;
       }
-      case TracedCall::kFsync: __real_fsync(fd_of(c.fd)); break;
-      case TracedCall::kUnlink: __real_unlink(t.paths[c.path].c_str()); break;
-      case TracedCall::kRename: __real_rename(t.paths[c.path].c_str(), t.paths[c.path + 1].c_str()); break;
+      case TracedCall::kFsync: result = __real_fsync(fd_of(c.fd)); break;
+      case TracedCall::kUnlink: result = __real_unlink(t.paths[c.path].c_str()); break;
+      case TracedCall::kRename: result = __real_rename(t.paths[c.path].c_str(), t.paths[c.path + 1].c_str()); break;
     }
+    if ((result < 0) != c.failed && first_different < 0) first_different = static_cast<long>(k);
   }
+  return first_different;
 }
 
 }  // namespace korvex::bench
@@ -115,11 +118,9 @@ using korvex::bench::TracedCall;
 
 extern "C" {
 
-static int KeepOpen(int fd, const char* path, int flags) {
+static int KeepOpen(int fd, const char* path, int flags, mode_t mode) {
   ++calls.open;
-  // Created files are opened again without truncation: the replay's files
-  // already exist.
-  Keep(TracedCall::kOpen, fd, 0, 0, flags & ~(O_CREAT | O_EXCL | O_TRUNC), path);
+  Keep(TracedCall::kOpen, fd < 0, fd, 0, 0, flags, static_cast<int>(mode), path);
   return fd;
 }
 int __wrap_open(const char* path, int flags, ...) {
@@ -130,41 +131,47 @@ int __wrap_open(const char* path, int flags, ...) {
     mode = static_cast<mode_t>(va_arg(args, int));
     va_end(args);
   }
-  return KeepOpen(__real_open(path, flags, mode), path, flags);
+  return KeepOpen(__real_open(path, flags, mode), path, flags, mode);
 }
 // Under _FORTIFY_SOURCE an open() without a mode whose flags are not a
 // constant is compiled into a call of __open_2, and a pread() into a buffer
 // of known size whose length is not a constant into one of __pread_chk.
-int __wrap___open_2(const char* path, int flags) { return KeepOpen(__real___open_2(path, flags), path, flags); }
+int __wrap___open_2(const char* path, int flags) { return KeepOpen(__real___open_2(path, flags), path, flags, 0); }
 int __wrap_close(int fd) {
   ++calls.close;
-  Keep(TracedCall::kClose, fd);
-  return __real_close(fd);
+  const int result = __real_close(fd);
+  Keep(TracedCall::kClose, result < 0, fd);
+  return result;
 }
 ssize_t __wrap_pread(int fd, void* buf, size_t n, off_t offset) {
   ++calls.pread;
-  Keep(TracedCall::kPread, fd, offset, n);
-  return __real_pread(fd, buf, n, offset);
+  const ssize_t result = __real_pread(fd, buf, n, offset);
+  Keep(TracedCall::kPread, result < 0, fd, offset, n);
+  return result;
 }
 ssize_t __wrap___pread_chk(int fd, void* buf, size_t n, off_t offset, size_t room) {
   ++calls.pread;
-  Keep(TracedCall::kPread, fd, offset, n);
-  return __real___pread_chk(fd, buf, n, offset, room);
+  const ssize_t result = __real___pread_chk(fd, buf, n, offset, room);
+  Keep(TracedCall::kPread, result < 0, fd, offset, n);
+  return result;
 }
 ssize_t __wrap_pwrite(int fd, const void* buf, size_t n, off_t offset) {
   ++calls.pwrite;
-  Keep(TracedCall::kPwrite, fd, offset, n);
-  return __real_pwrite(fd, buf, n, offset);
+  const ssize_t result = __real_pwrite(fd, buf, n, offset);
+  Keep(TracedCall::kPwrite, result < 0, fd, offset, n);
+  return result;
 }
 int __wrap_fstat(int fd, struct stat* st) {
   ++calls.fstat;
-  Keep(TracedCall::kFstat, fd);
-  return __real_fstat(fd, st);
+  const int result = __real_fstat(fd, st);
+  Keep(TracedCall::kFstat, result < 0, fd);
+  return result;
 }
 int __wrap_fsync(int fd) {
   ++calls.fsync;
-  Keep(TracedCall::kFsync, fd);
-  return __real_fsync(fd);
+  const int result = __real_fsync(fd);
+  Keep(TracedCall::kFsync, result < 0, fd);
+  return result;
 }
 int __wrap_stat(const char* path, struct stat* st) {
   ++calls.lookup;
@@ -192,12 +199,14 @@ int __wrap_statvfs(const char* path, struct statvfs* st) {
 }
 int __wrap_unlink(const char* path) {
   ++calls.other;
-  Keep(TracedCall::kUnlink, -1, 0, 0, 0, path);
-  return __real_unlink(path);
+  const int result = __real_unlink(path);
+  Keep(TracedCall::kUnlink, result < 0, -1, 0, 0, 0, 0, path);
+  return result;
 }
 int __wrap_rename(const char* from, const char* to) {
   ++calls.other;
-  korvex::bench::KeepRename(from, to);
-  return __real_rename(from, to);
+  const int result = __real_rename(from, to);
+  korvex::bench::KeepRename(from, to, result < 0);
+  return result;
 }
 }

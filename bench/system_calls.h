@@ -29,9 +29,11 @@ struct TracedCall {
   enum Kind : std::uint8_t { kOpen, kClose, kPread, kPwrite, kFstat, kFsync, kUnlink, kRename } kind;
   int fd;  // the descriptor the program got or used
   int flags;
+  int mode;  // of a create
   std::int64_t offset;
   std::size_t size;
   std::uint32_t path;  // index into the trace's paths (open, unlink, rename)
+  bool failed;         // the program's call failed
 };
 struct Trace {
   std::vector<TracedCall> calls;
@@ -41,11 +43,13 @@ struct Trace {
 // run is measured); nullptr stops.
 void StartTrace(Trace* trace);
 
-void KeepRename(const char* from, const char* to);
+void KeepRename(const char* from, const char* to, bool failed);
 
-// The same calls again, with raw system calls, on freshly opened files, and
-// how many of each kind that is.
-void Replay(const Trace& trace);
+// The same calls again, with raw system calls, on freshly opened files: an
+// open with the program's flags and mode, so that a create creates again.
+// Gives the number of the first call that failed where the program's did
+// not, or succeeded where it failed; -1 when every call went as in the run.
+long Replay(const Trace& trace);
 SystemCalls CallsOf(const Trace& trace);
 
 }  // namespace korvex::bench

@@ -6,6 +6,7 @@
 #include "common/shareable.h"
 #include "common/upper_text.h"
 #include "locks/lock_files.h"
+#include "ui/key_dispatch.h"
 #include "ui/keys.h"
 #include "ui/status_line.h"
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "clients/client_files.h"
+#include "clients/work_tables.h"
 
 namespace korvex {
 

@@ -10,34 +10,36 @@ namespace korvex {
 
 namespace {
 
-// The last slot a key can be placed in; slot 4000 only receives what moves up.
-constexpr int kLastPlace = kSortSlots - 1;
+// The slots a key can be placed in, from the first; slot 4000 only receives
+// what moves up.
+constexpr int kPlaces = kSortSlots - 1;
+
+// The mask of a key's first size characters in its packed number.
+constexpr std::uint64_t LengthMask(std::size_t size) { return ~(~std::uint64_t{0} >> (8 * size)); }
 
 // The characters of a key as one number, the first in the highest byte, so
-// that comparing the numbers compares the characters in order, as bytes.
-struct PackedKey {
-  std::uint64_t chars;
-  std::size_t size;
-};
-
-inline PackedKey Packed(const SortKey& key) {
+// that comparing the numbers compares the characters in order, as bytes; the
+// bytes behind its length are zero.
+std::uint64_t PackedKey(const SortKey& key) {
   static_assert(SortKey::kCapacity == 7);
-  // All seven character bytes, whatever the length; those behind it are
-  // masked off when keys are compared.
   const char* c = key.view().data();
   const auto at = [c](int i, int shift) { return std::uint64_t{static_cast<std::uint8_t>(c[i])} << shift; };
-  return {at(0, 56) | at(1, 48) | at(2, 40) | at(3, 32) | at(4, 24) | at(5, 16) | at(6, 8), key.size()};
+  const std::uint64_t all = at(0, 56) | at(1, 48) | at(2, 40) | at(3, 32) | at(4, 24) | at(5, 16) | at(6, 8);
+  return all & LengthMask(key.size());
 }
 
-// True when key goes before stored: they differ at a position that both have,
-// and key's character is the smaller at the first such position. A key that
-// begins the other, or that the other begins, goes on.
-bool GoesBefore(const PackedKey& key, const SortKey& stored) {
-  const PackedKey other = Packed(stored);
-  const std::size_t common = std::min(key.size, other.size);
-  if (common == 0) return false;
-  const std::uint64_t both = ~std::uint64_t{0} << (64 - 8 * common);
-  return (key.chars & both) < (other.chars & both);
+// The first of the slots before end whose key goes after the key of chars
+// and mask (PackedKey and LengthMask): one that differs from it at a position
+// that both have, the key's character being the smaller at the first such
+// position; end when there is none. A key that begins the other, or that the
+// other begins, goes on. The stored number is cut to the key's length: where
+// the two agree up to the shorter length, the key's remaining characters
+// (or nothing) meet zeros and never compare smaller.
+int FirstPlace(const WorkTables& t, std::uint64_t chars, std::uint64_t mask, int end) {
+  for (int i = 0; i < end; ++i) {
+    if (chars < (t.SortChars[static_cast<std::size_t>(i)] & mask)) return i;
+  }
+  return end;
 }
 
 }  // namespace
@@ -52,17 +54,26 @@ SortKey ClientKey(std::int16_t entry, const FixedText<30>& name) {
 }
 
 void InsertKey(WorkTables& t, const SortKey& key, int r) {
-  const PackedKey packed = Packed(key);
-  for (int j = 1; j <= kLastPlace; ++j) {
-    const auto slot = static_cast<std::size_t>(j - 1);
-    if (t.SortOrder[slot] != 0 && !GoesBefore(packed, t.SortKeys[slot])) continue;
-    // Slots j to 3999 move up one, both tables together; slot 4000 is lost.
-    std::copy_backward(t.SortKeys.begin() + slot, t.SortKeys.end() - 1, t.SortKeys.end());
-    std::copy_backward(t.SortOrder.begin() + slot, t.SortOrder.end() - 1, t.SortOrder.end());
-    t.SortKeys[slot] = key;
-    t.SortOrder[slot] = static_cast<std::int16_t>(r + 1);
-    return;
-  }
+  // The used slots are the first ones: the scan stops at the first empty
+  // slot, where the key goes when no used slot takes it.
+  const int end = std::min(t.SortUsed, kPlaces);
+  const std::uint64_t mask = LengthMask(key.size());
+  const std::uint64_t chars = PackedKey(key);
+  const int at = FirstPlace(t, chars, mask, end);
+  if (at == kPlaces) return;
+  // The used slots from there move up one, the tables together; slot 4000
+  // is overwritten. The empty slots behind them stay empty and do not move.
+  const auto move_up = [at, end](auto& table) {
+    std::copy_backward(table.begin() + at, table.begin() + end, table.begin() + end + 1);
+  };
+  move_up(t.SortKeys);
+  move_up(t.SortOrder);
+  move_up(t.SortChars);
+  const auto slot = static_cast<std::size_t>(at);
+  t.SortKeys[slot] = key;
+  t.SortOrder[slot] = static_cast<std::int16_t>(r + 1);
+  t.SortChars[slot] = chars;
+  t.SortUsed = std::min(t.SortUsed + 1, kSortSlots);
 }
 
 bool AlphabetizeClients(SessionState& s, ClientFiles& f, WorkTables& t) {
@@ -72,8 +83,7 @@ bool AlphabetizeClients(SessionState& s, ClientFiles& f, WorkTables& t) {
   // The index pass has just written the index; one that cannot be read now
   // leaves the entries that pass computed in memory.
   LoadClientIndex(s, f);
-  t.SortKeys.fill(SortKey());
-  t.SortOrder.fill(0);
+  ClearSortTables(t);
   std::int64_t records = 0;
   for (std::int64_t r = 1; r < (records = RecordsOf(f.File)); ++r) {
     Check(f.File.Seek(r));

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "clients/client_files.h"
+#include "clients/work_tables.h"
 
 namespace korvex {
 
-inline constexpr int kSortSlots = 4000;
 inline constexpr std::size_t kKeyLength = 7;
 using SortKey = FixedText<kKeyLength>;
 
@@ -19,7 +19,9 @@ SortKey ClientKey(std::int16_t entry, const FixedText<30>& name);
 
 // Places key for record r: before the first used slot whose key is greater at
 // the first position where they differ, behind every key that equals it or
-// that it begins, or in the first empty slot. Slots from there move up one.
+// that it begins, or in the first empty slot. The used slots from there move
+// up one; what slot 4000 held is lost, and a key that would go behind slot
+// 3999 is not placed.
 void InsertKey(WorkTables& t, const SortKey& key, int r);
 
 // Fills SortKeys and SortOrder from the open client file: true at its end,

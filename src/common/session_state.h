@@ -37,13 +37,11 @@ struct FileNames {
   FileName LogEntryFile, LogEntryIndex, LogRemarkFile, LogRemarkIndex;
 };
 
-// The work tables of the client-list job, reserved once at start-up.
-struct WorkTables {
-  std::array<FixedText<7>, 4000> SortKeys;       // 32000 bytes
-  std::array<std::int16_t, 4000> SortOrder;      // 8000 bytes
-  std::array<std::int16_t, 4000> OldIndexCopy;   // 8000 bytes
-  std::array<std::int16_t, 16000> NewIndexCopy;  // 32000 bytes; the first 4000 are used
-};
+// The work tables of the client-list job (clients/work_tables.h), reserved
+// once at start-up. The session only holds them: the client job's unit makes
+// them and gives the function that frees them.
+struct WorkTables;
+using WorkTablesHandle = std::unique_ptr<WorkTables, void (*)(WorkTables*)>;
 
 // What the report output stands for now.
 enum class ReportSink : std::uint8_t { kClosed, kConsole, kPrinter, kFile };
@@ -87,7 +85,7 @@ struct SessionState {
     char ModeLetter = ' ';
     std::int16_t ContextCode = 0;
     FileNames Names;
-    std::unique_ptr<WorkTables> Tables;
+    WorkTablesHandle Tables{nullptr, nullptr};
   } shell;
 
   // Settings file and the colours and drives derived from it.

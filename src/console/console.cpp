@@ -27,7 +27,7 @@ void Console::Look() {
   watching_ = false;
 }
 
-void Console::BeforeIo(bool waiting) {
+Console::Clock::time_point Console::BeforeIo(bool waiting) {
   // A Ctrl+Break that a signal noted counts at once; polling costs a system
   // call, so output polls for keys at the frame rate only.
   EndOnTermination();
@@ -38,6 +38,7 @@ void Console::BeforeIo(bool waiting) {
   }
   if (keys_.TakeBreak()) Break();
   Look();
+  return now;
 }
 
 void Console::EndOnTermination() {
@@ -65,10 +66,9 @@ bool Console::InputEnded() {
 
 void Console::EndOfInput(std::string line) { Break(std::move(line)); }
 
-void Console::Refresh() {
+void Console::Refresh(Clock::time_point now) {
   Look();
   if (display_ == nullptr) return;
-  const auto now = Clock::now();
   if (now - last_shown_ < frame_interval_) return;
   Flush();
 }
@@ -99,15 +99,15 @@ void Console::SetWindow(int left, int top, int right, int bottom) {
 }
 
 void Console::ClearWindow() {
-  BeforeIo(false);
+  const auto now = BeforeIo(false);
   screen_.ClearWindow();
-  Refresh();
+  Refresh(now);
 }
 
 void Console::ClearLineEnd() {
-  BeforeIo(false);
+  const auto now = BeforeIo(false);
   screen_.ClearLineEnd();
-  Refresh();
+  Refresh(now);
 }
 
 void Console::MoveCursor(int col, int row) { screen_.MoveCursor(col, row); }
@@ -144,9 +144,9 @@ void Console::SetShape(CursorShape shape) {
 }
 
 void Console::Write(std::string_view text) {
-  BeforeIo(false);
+  const auto now = BeforeIo(false);
   screen_.Write(text);
-  Refresh();
+  Refresh(now);
 }
 
 std::uint8_t Console::ReadKeyCode() {
@@ -169,8 +169,7 @@ std::uint8_t Console::ReadKeyCode() {
 
 bool Console::KeyWaiting() {
   if (pending_scan_ >= 0) return true;
-  BeforeIo(true);
-  Refresh();
+  Refresh(BeforeIo(true));
   return keys_.HasKey();
 }
 

@@ -126,16 +126,18 @@ class Console {
  private:
   void SetShape(CursorShape shape);
   // Before every read or write: takes in keys when due and acts on a
-  // pending termination or Ctrl+Break.
-  void BeforeIo(bool waiting);
+  // pending termination or Ctrl+Break. Gives the time it read, for the
+  // Refresh that follows.
+  std::chrono::steady_clock::time_point BeforeIo(bool waiting);
 
   // Ends the run, once, when a termination signal asked for it: also direct
   // writes, which show a pass's progress, look, so that a long pass ends
   // soon.
   void EndOnTermination();
   [[noreturn]] void Break(std::string line = {});
-  void Refresh();  // shows the screen unless it was shown very recently
-  void Look();     // calls the watch when it is due
+  // Shows the screen unless it was shown very recently (before now).
+  void Refresh(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+  void Look();  // calls the watch when it is due
 
   Screen screen_;
   Keyboard& keys_;

@@ -76,7 +76,23 @@ void Screen::Put(std::uint8_t c) {
 }
 
 void Screen::Write(std::string_view text) {
-  for (char c : text) Put(static_cast<std::uint8_t>(c));
+  const auto control = [](char c) { return c == 7 || c == 8 || c == 10 || c == 13; };
+  std::size_t k = 0;
+  while (k < text.size()) {
+    // A run of ordinary characters that fits before the window's right edge
+    // goes into the cells at once, as Put would place them one by one.
+    const int room = right_ - cursor_col_ + 1;
+    std::size_t n = 0;
+    while (room > 0 && k + n < text.size() && n < static_cast<std::size_t>(room) - 1 && !control(text[k + n])) ++n;
+    if (n == 0) {
+      Put(static_cast<std::uint8_t>(text[k++]));
+      continue;
+    }
+    Cell* at = &cells_[Index(cursor_col_, cursor_row_)];
+    for (std::size_t i = 0; i < n; ++i) at[i] = Cell{static_cast<std::uint8_t>(text[k + i]), attr_};
+    cursor_col_ += static_cast<int>(n);
+    k += n;
+  }
 }
 
 int Screen::TakeBells() { return std::exchange(bells_, 0); }

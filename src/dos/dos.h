@@ -10,6 +10,7 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -276,6 +277,14 @@ class Dos {
   void SetProgramsAllowed(bool allowed) { programs_allowed_ = allowed; }
   void SetToday(std::optional<Date> date) { today_ = date; }
   void SetFreeSpace(std::optional<std::uint64_t> bytes) { free_space_ = bytes; }
+  // The clock of Print's wait for the spooler: milliseconds on a steady
+  // clock, and the pause between two looks at the spooler. Unset, the
+  // system's; a test's clock can move only when paused.
+  struct WaitClock {
+    std::function<std::int64_t()> now_ms;
+    std::function<void(int ms)> pause;
+  };
+  void SetWaitClock(WaitClock clock) { wait_clock_ = std::move(clock); }
   // The k-th file operation from now (1 is the next) fails with error.
   void InjectFault(int k, IoResult error) {
     fault_countdown_ = k;
@@ -345,6 +354,7 @@ class Dos {
   int full_countdown_ = 0;
   bool disk_full_ = false;
   std::string printer_command_ = "lp";
+  WaitClock wait_clock_;
   bool programs_allowed_ = true;
   FileChanges* changes_ = nullptr;
   // Spoolers still at work when Print stopped waiting; reaped later.

@@ -21,8 +21,9 @@ namespace korvex::dos {
 
 namespace {
 
-// How long Print waits for the spooler to take a job.
+// How long Print waits for the spooler to take a job, looking every 5 ms.
 constexpr int kSpoolerWaitMs = 5000;
+constexpr int kSpoolerLookMs = 5;
 constexpr int kCannotStart = 127;  // the shells' exit status for a missing command
 
 // Signals whose dispositions this program changes; a started program gets
@@ -182,11 +183,20 @@ IoResult Dos::Print(std::string_view job, std::string& reason) {
     close_all();
     return FromErrno(errno);
   }
-  using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + std::chrono::milliseconds(kSpoolerWaitMs);
+  const auto now_ms = [this]() -> std::int64_t {
+    if (wait_clock_.now_ms) return wait_clock_.now_ms();
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  };
+  const std::int64_t until = now_ms() + kSpoolerWaitMs;
   int status = 0;
   pid_t w = 0;
-  while ((w = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < until) usleep(5000);
+  while ((w = waitpid(pid, &status, WNOHANG)) == 0 && now_ms() < until) {
+    if (wait_clock_.pause)
+      wait_clock_.pause(kSpoolerLookMs);
+    else
+      usleep(kSpoolerLookMs * 1000);
+  }
   IoResult result = kOk;
   if (w == 0) {
     // Still at work: it has the whole job in its input. Reap it later.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "clients/reorganize.h"
+#include "clients/work_tables.h"
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
@@ -48,7 +49,7 @@ bool DryRun(const SessionState& s) { return s.dos.Changes() != nullptr && s.dos.
 
 void ProgramEntry(SessionState& s, char mode_letter) {
   try {
-    s.shell.Tables = std::make_unique<WorkTables>();
+    s.shell.Tables = ReserveWorkTables();
   } catch (const std::bad_alloc&) {
     throw RunTimeStop{dos::kOutOfMemory, SourcePlace::current()};
   }
@@ -116,8 +117,8 @@ void RunSelectedJob(SessionState& s) {
   if (locked) TakeLock(s, kJobLock);
   // Given up with Esc: no job, and the lock that is not ours stays.
   if (s.locks.LockBusy) return;
-  // A run-time stop after a data file changed leaves the lock held: it
-  // guards half-repaired files.
+  // One job for each of the three letters. A run-time stop after a data file
+  // changed leaves the lock held: it guards half-repaired files.
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
   if (mode == 'C') ReorganizeClientList(s);

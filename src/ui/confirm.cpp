@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ui/key_dispatch.h"
 #include "ui/keys.h"
 #include "ui/status_line.h"
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "ui/key_dispatch.h"
 #include "ui/keys.h"
 #include "ui/output_destination.h"
 #include "ui/status_line.h"

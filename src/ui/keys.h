@@ -1,7 +1,7 @@
-// Every wait for a key: the next key from the macro queue or the keyboard,
-// keys without a character turned into one-byte internal codes, the wait for
-// one of a few answers, and the stack of three saved screens that the
-// pop-ups share.
+// The key core: the next key from the macro queue or the keyboard, the
+// one-byte internal codes of keys without a character, and the stack of
+// three saved screens that the pop-ups share. The services that keys start
+// build on it; ui/key_dispatch.h, above both, runs them.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ inline constexpr std::uint8_t kKeyEsc = 27;
 inline constexpr std::uint8_t kKeyDone = 28;    // F6, F10, Ctrl+V, Ctrl+Backslash
 inline constexpr std::uint8_t kKeyServed = 26;  // a service ran and used the key up
 inline constexpr std::uint8_t kKeyLeft = 224;
+inline constexpr std::uint8_t kKeyEnd = 225;
 inline constexpr std::uint8_t kKeyRight = 228;
 inline constexpr std::uint8_t kKeyDosCommand = 229;
 inline constexpr std::uint8_t kKeyFileOutput = 241;
@@ -25,13 +26,6 @@ inline constexpr std::uint8_t kKeyPrinterOutput = 249;
 // reads one key from the keyboard instead), or a key from the keyboard. A
 // key without a character gives 0 and leaves its scan code waiting.
 void GetKey(SessionState& s);
-// Turns a waiting scan code after a 0 into its internal code and runs the
-// hot-key services of the keys and codes that have one.
-void DispatchHotKeys(SessionState& s);
-// Repeats until CurrentKey is one of the five: GetKey, a to z as capitals,
-// DispatchHotKeys, printable codes echoed at the cursor without moving it,
-// the output switches acted on.
-void WaitForKey(SessionState& s, std::uint8_t k1, std::uint8_t k2, std::uint8_t k3, std::uint8_t k4, std::uint8_t k5);
 
 // The internal code of a scan code that has no service of its own (0 for one
 // the table does not list).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clients/rewrite.h"
+#include "clients/work_tables.h"
 #include "common/run_time_stop.h"
 #include "shell/program.h"
 #include "support/client_list.h"
@@ -92,7 +93,7 @@ Reorganized ReorganizeCountdown(const std::function<void(dos::Dos&)>& fault) {
   ClientSession t(f.dir.path());
   t.s.settings.DataDrive = 'C';
   BuildFileNames(t.s);
-  t.s.shell.Tables = std::make_unique<WorkTables>();
+  t.s.shell.Tables = ReserveWorkTables();
   fault(t.dos);
   ReorganizeClientList(t.s);
   EXPECT_FALSE(t.dos.FaultArmed() || t.dos.ReadErrorsArmed());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,63 @@ TEST(InsertKey, APlacementMovesBothTablesUpAndSlot4000IsLost) {
   InsertKey(*t.t, SortKey("B"), 4001);
   EXPECT_EQ(order[1], 4001 + 1);
   EXPECT_EQ(order[3999], 3998 + 1);  // record 3999 fell off the end
+}
+
+// The placement slot by slot over all 4000 slots, each stored key compared
+// character by character: the order InsertKey must keep, byte for byte.
+struct SlotBySlot {
+  std::array<SortKey, kSortSlots> keys{};
+  std::array<std::int16_t, kSortSlots> order{};
+
+  static bool GoesBefore(std::string_view key, std::string_view stored) {
+    for (std::size_t i = 0; i < std::min(key.size(), stored.size()); ++i) {
+      const auto a = static_cast<std::uint8_t>(key[i]), b = static_cast<std::uint8_t>(stored[i]);
+      if (a != b) return a < b;
+    }
+    return false;
+  }
+  void Insert(const SortKey& key, int r) {
+    for (std::size_t j = 0; j + 1 < kSortSlots; ++j) {
+      if (order[j] != 0 && !GoesBefore(key.view(), keys[j].view())) continue;
+      std::copy_backward(keys.begin() + static_cast<std::ptrdiff_t>(j), keys.end() - 1, keys.end());
+      std::copy_backward(order.begin() + static_cast<std::ptrdiff_t>(j), order.end() - 1, order.end());
+      keys[j] = key;
+      order[j] = static_cast<std::int16_t>(r + 1);
+      return;
+    }
+  }
+};
+
+TEST(InsertKey, PlacesRandomKeysWhereTheSlotBySlotPlacementDoes) {
+  // Few characters, among them bytes 0 and above 127, and lengths from 0, so
+  // that most keys tie with or begin others; more keys than slots, so that
+  // slot 4000 overflows and keys go unplaced. With one character every key
+  // goes behind all the others: once slot 3999 is used, none is placed.
+  struct Run {
+    unsigned seed;
+    std::string alphabet;
+    std::size_t max_length;
+  } runs[] = {
+      {1, std::string("AB\0\xff", 4), 3},
+      {2, std::string("AB\0\xff", 4), 7},
+      {3, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 7},
+      {4, "A", 2},
+  };
+  for (const Run& run : runs) {
+    std::mt19937 random(run.seed);
+    Tables t;
+    SlotBySlot reference;
+    for (int r = 1; r <= 4600; ++r) {
+      std::string key(random() % (run.max_length + 1), ' ');
+      for (char& c : key) c = run.alphabet[random() % run.alphabet.size()];
+      InsertKey(*t.t, SortKey(key), r);
+      reference.Insert(SortKey(key), r);
+      if (r % 97 != 0 && (r < 3995 || r > 4005) && r != 4600) continue;
+      ASSERT_EQ(t.t->SortOrder, reference.order) << "seed " << run.seed << " after record " << r;
+      for (std::size_t j = 0; j < kSortSlots; ++j)
+        ASSERT_EQ(t.t->SortKeys[j].view(), reference.keys[j].view()) << "seed " << run.seed << " slot " << j + 1;
+    }
+  }
 }
 
 }  // namespace

@@ -50,6 +50,43 @@ TEST(Screen, ControlCharacters) {
   EXPECT_EQ(Row(s, 2).substr(0, 3), " Z ");
 }
 
+// Write places whole runs of characters at once: it must leave every cell,
+// the cursor and the bells as Put does character by character, at the edges
+// of a window, with the cursor outside it and with control characters.
+TEST(Screen, WriteDoesWhatPutDoesCharacterByCharacter) {
+  struct Case {
+    int left, top, right, bottom;
+    int col, row;  // the cursor, on the whole screen
+    std::string text;
+  } cases[] = {
+      {1, 1, 80, 25, 1, 25, std::string(79, 'a') + "bc"},
+      {1, 1, 80, 25, 70, 3, std::string(200, 'x')},
+      {10, 5, 20, 6, 10, 5, "first line runs over\r\nsecond\a\b\bthird and more text"},
+      {10, 5, 20, 6, 3, 5, "left of the window"},
+      {10, 5, 20, 6, 25, 6, "right of the window"},
+      {30, 10, 30, 12, 30, 10, "one column"},
+      {1, 1, 80, 25, 80, 25, "\n\r\a\b"},
+  };
+  for (const Case& c : cases) {
+    Screen written, put;
+    for (Screen* s : {&written, &put}) {
+      s->Write("under the window");
+      s->SetWindow(c.left, c.top, c.right, c.bottom);
+      s->SetTextColour(14);
+      s->SetCursorState(c.col, c.row, CursorShape{});
+    }
+    written.Write(c.text);
+    for (char ch : c.text) put.Put(static_cast<std::uint8_t>(ch));
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      EXPECT_EQ(Row(written, row), Row(put, row)) << c.text << " row " << row;
+      for (int col = 1; col <= Screen::kCols; ++col) ASSERT_EQ(written.At(col, row).attr, put.At(col, row).attr);
+    }
+    EXPECT_EQ(written.CursorScreenColumn(), put.CursorScreenColumn()) << c.text;
+    EXPECT_EQ(written.CursorScreenRow(), put.CursorScreenRow()) << c.text;
+    EXPECT_EQ(written.TakeBells(), put.TakeBells()) << c.text;
+  }
+}
+
 TEST(Screen, ClearingUsesTheCurrentColours) {
   Screen s;
   s.SetTextColour(14);

@@ -2,6 +2,7 @@
 // commands in a temporary directory.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -116,13 +117,28 @@ TEST_F(ProgramsTest, ASpoolerThatEndsWithoutReadingNeitherBlocksNorKills) {
 }
 
 TEST_F(ProgramsTest, ASpoolerStillAtWorkIsLeftToFinish) {
-  dos.SetPrinterCommand("sleep 8; cat > late.txt");
-  const auto start = std::chrono::steady_clock::now();
+  // The spooler holds the job until the test lets it go, long after Print
+  // stopped waiting: 5000 ms of a clock that moves only while Print pauses.
+  dos.SetPrinterCommand("while [ ! -e go ]; do sleep 0.01; done; cat > late.txt");
+  std::int64_t clock_ms = 0;
+  int looks = 0;
+  dos.SetWaitClock({.now_ms = [&] { return clock_ms; },
+                    .pause =
+                        [&](int ms) {
+                          clock_ms += ms;
+                          ++looks;
+                        }});
   std::string reason;
   EXPECT_EQ(dos.Print("late job", reason), kOk);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(waited, std::chrono::seconds(7));
-  EXPECT_GE(waited, std::chrono::seconds(4));
+  EXPECT_EQ(clock_ms, 5000);
+  EXPECT_EQ(looks, 1000);
+  EXPECT_EQ(reason, "");
+  EXPECT_FALSE(dir.Exists("late.txt"));
+  // Let go, the spooler still has the whole job in its input.
+  dir.Write("go", "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Text("late.txt") != "late job" && std::chrono::steady_clock::now() < deadline) usleep(10000);
+  EXPECT_EQ(Text("late.txt"), "late job");
 }
 
 TEST_F(ProgramsTest, WithProgramsOffNothingRuns) {

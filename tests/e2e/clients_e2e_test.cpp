@@ -16,7 +16,7 @@ namespace {
 ClientList SmallList() { return SmallClientList(); }
 const std::vector<std::size_t> kSorted = {3, 2, 4, 0, 1};
 
-TEST(EndToEnd, ModeCSortsASmallClientListAndEndsWithZero) {
+TEST(ClientsEndToEnd, ModeCSortsASmallClientListAndEndsWithZero) {
   TempDir data;
   SettingsFile{}.WriteTo(data);
   const ClientList list = SmallList();
@@ -30,7 +30,7 @@ TEST(EndToEnd, ModeCSortsASmallClientListAndEndsWithZero) {
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
-TEST(EndToEnd, ModeCRewritesTheClientFileOnAMappedDataDriveInMultiUserMode) {
+TEST(ClientsEndToEnd, ModeCRewritesTheClientFileOnAMappedDataDriveInMultiUserMode) {
   TempDir start, data;
   SettingsFile{.data_drive = 'D', .lock_drive = 'C', .multi_user = 1}.WriteTo(start);
   const ClientList list = SmallList();

@@ -34,6 +34,15 @@ bool Row1Is(TmuxRun& run, const std::string& text, int timeout_ms = 3000) {
   return false;
 }
 
+// Waits until the file holds text ("(none)" while it is missing).
+bool FileHolds(TmuxRun& run, const Data& d, const char* name, const std::string& text, int timeout_ms = 5000) {
+  for (int waited = 0; waited <= timeout_ms; waited += 20) {
+    if (d.Text(name) == text) return true;
+    run.WaitFor("\x01", 20);
+  }
+  return false;
+}
+
 bool ScreenBecomes(TmuxRun& run, const std::vector<std::string>& want, int timeout_ms = 3000) {
   for (int waited = 0; waited <= timeout_ms; waited += 20) {
     if (run.Screen() == want) return true;
@@ -49,7 +58,7 @@ void QuitCleanly(TmuxRun& run) {
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
-TEST(EndToEndKeys, EveryKeyOfTheTableReachesTheProgramAsItsCode) {
+TEST(KeysEndToEnd, EveryKeyOfTheTableReachesTheProgramAsItsCode) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("keys"));
   ASSERT_TRUE(run.WaitFor("Key?"));
@@ -104,7 +113,7 @@ TEST(EndToEndKeys, EveryKeyOfTheTableReachesTheProgramAsItsCode) {
   QuitCleanly(run);
 }
 
-TEST(EndToEndKeys, AltDRunsARealCommandWhoseOutputStaysUntilEnter) {
+TEST(KeysEndToEnd, AltDRunsARealCommandWhoseOutputStaysUntilEnter) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("keys"));
   ASSERT_TRUE(run.WaitFor("Key?"));
@@ -132,7 +141,7 @@ TEST(EndToEndKeys, AltDRunsARealCommandWhoseOutputStaysUntilEnter) {
   QuitCleanly(run);
 }
 
-TEST(EndToEndKeys, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
+TEST(KeysEndToEnd, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("keys"));
   ASSERT_TRUE(run.WaitFor("Key?"));
@@ -154,9 +163,9 @@ TEST(EndToEndKeys, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
   // Ctrl+C ends a long command; the program goes on.
   run.Keys("M-d");
   ASSERT_TRUE(run.WaitFor("DOS command:"));
-  run.Keys("-l 'sleep 30; touch late.txt'");
+  run.Keys("-l 'touch started.txt; sleep 30; touch late.txt'");
   run.Keys("Enter");
-  run.WaitFor("\x01", 300);
+  ASSERT_TRUE(FileHolds(run, d, "started.txt", ""));
   run.Keys("C-c");
   ASSERT_TRUE(run.WaitFor("To continue, press", 3000));
   run.Keys("Enter");
@@ -165,7 +174,7 @@ TEST(EndToEndKeys, TheCommandHasTheTerminalInItsNormalModeAndCtrlCStopsOnlyIt) {
   QuitCleanly(run);
 }
 
-TEST(EndToEndKeys, F1ShowsTheHelpFileUntilAKey) {
+TEST(KeysEndToEnd, F1ShowsTheHelpFileUntilAKey) {
   Data d;
   d.dir.Write(".HLP", "Help line one\r\nHelp line two\r\n");
   TmuxRun run(d.dir.path(), Prompt("keys"));
@@ -183,7 +192,7 @@ TEST(EndToEndKeys, F1ShowsTheHelpFileUntilAKey) {
   QuitCleanly(run);
 }
 
-TEST(EndToEndKeys, F8RunsAMacroThatAnswersTheQuestion) {
+TEST(KeysEndToEnd, F8RunsAMacroThatAnswersTheQuestion) {
   Data d;
   d.dir.Write("ANSWER.MAC", "y\r\n");
   TmuxRun run(d.dir.path(), Prompt("answer"));
@@ -196,7 +205,7 @@ TEST(EndToEndKeys, F8RunsAMacroThatAnswersTheQuestion) {
   EXPECT_EQ(run.WaitExit(), 0);
 }
 
-TEST(EndToEndKeys, AltPSendsTheReportToThePrinterCommand) {
+TEST(KeysEndToEnd, AltPSendsTheReportToThePrinterCommand) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("answer --printer='cat > printed.txt'"));
   ASSERT_TRUE(run.WaitFor("Proceed?"));
@@ -207,14 +216,13 @@ TEST(EndToEndKeys, AltPSendsTheReportToThePrinterCommand) {
   EXPECT_EQ(d.Text("printed.txt"), "(none)");  // a job is printed when it is whole
   run.Keys("M-p");
   EXPECT_TRUE(run.WaitFor("toSCRN"));
-  run.WaitFor("\x01", 600);
-  EXPECT_EQ(d.Text("printed.txt"), "REPORT LINE\r\nREPORT LINE\r\n");
+  EXPECT_TRUE(FileHolds(run, d, "printed.txt", "REPORT LINE\r\nREPORT LINE\r\n")) << d.Text("printed.txt");
   run.Keys("n");
   EXPECT_TRUE(Row1Is(run, "answer N"));
   EXPECT_EQ(run.WaitExit(), 0);
 }
 
-TEST(EndToEndKeys, WhatIsPendingForThePrinterIsPrintedAtEveryWayOut) {
+TEST(KeysEndToEnd, WhatIsPendingForThePrinterIsPrintedAtEveryWayOut) {
   struct Case {
     const char* end_key;
     int exit_code;
@@ -229,7 +237,7 @@ TEST(EndToEndKeys, WhatIsPendingForThePrinterIsPrintedAtEveryWayOut) {
     // Ctrl+Break drops the keys that wait, so each key is taken first.
     for (int waited = 0; run.WaitFor("toPRNT", 0) && waited < 3000; waited += 20) run.WaitFor("\x01", 20);
     run.Keys("w");
-    run.WaitFor("\x01", 200);
+    ASSERT_TRUE(Row1Is(run, "report lines 1")) << c.end_key;
     run.Keys(c.end_key);
     EXPECT_EQ(run.WaitExit(), c.exit_code) << c.end_key;
     EXPECT_EQ(d.Text("printed.txt"), "REPORT LINE\r\n") << c.end_key;
@@ -237,7 +245,7 @@ TEST(EndToEndKeys, WhatIsPendingForThePrinterIsPrintedAtEveryWayOut) {
   }
 }
 
-TEST(EndToEndKeys, ASpoolerThatRefusesIsToldAboutAndTheProgramGoesOn) {
+TEST(KeysEndToEnd, ASpoolerThatRefusesIsToldAboutAndTheProgramGoesOn) {
   Data d;
   TmuxRun run(d.dir.path(), Prompt("answer --printer='echo no paper >&2; exit 1'"));
   ASSERT_TRUE(run.WaitFor("Proceed?"));

@@ -40,9 +40,7 @@ bool WaitForBells(TmuxRun& run, long n) {
   return false;
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-TEST(EndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
+TEST(LocksEndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -55,11 +53,15 @@ TEST(EndToEnd, EscWhileWaitingForTheLockEndsWithZeroAndLeavesTheLockFile) {
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
-TEST(EndToEnd, EscDuringThePauseEndsTheWaitAfterExactlyOneMoreBeep) {
+TEST(LocksEndToEnd, EscDuringThePauseEndsTheWaitAfterExactlyOneMoreBeep) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD", .record = true});
+  // A pass beeps and pauses a second: generous bounds around the second
+  // between the first two beeps. The second pass pauses now.
+  ASSERT_TRUE(WaitForBells(run, 1));
+  const auto first = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitForBells(run, 2));
-  SleepMs(300);  // well inside the second pause
+  EXPECT_GE(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(500));
   ASSERT_EQ(Bells(run), 2);
   run.Keys("Escape");
   EXPECT_EQ(run.WaitExit(), 0);
@@ -67,23 +69,22 @@ TEST(EndToEnd, EscDuringThePauseEndsTheWaitAfterExactlyOneMoreBeep) {
   EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
 }
 
-TEST(EndToEnd, AltKeysAndArrowsDuringThePauseAreNotEsc) {
+TEST(LocksEndToEnd, AltKeysAndArrowsDuringThePauseAreNotEsc) {
   // Each key is read at the start of a pass, its two codes in two passes.
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD", .record = true});
   ASSERT_TRUE(WaitForBells(run, 1));
-  SleepMs(200);
+  ASSERT_EQ(Bells(run), 1);  // typed during the first pause
   run.Keys("M-x");
   run.Keys("Up");
   ASSERT_TRUE(WaitForBells(run, 5));
-  SleepMs(300);
-  ASSERT_EQ(Bells(run), 5);
+  ASSERT_EQ(Bells(run), 5);  // the fifth pass pauses; the Esc comes in it
   run.Keys("Escape");
   EXPECT_EQ(run.WaitExit(), 0);
   EXPECT_EQ(Bells(run), 6);
 }
 
-TEST(EndToEnd, CtrlFBreaksTheLockAndTheRunTakesAndReleasesIt) {
+TEST(LocksEndToEnd, CtrlFBreaksTheLockAndTheRunTakesAndReleasesIt) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "--initials=JD S"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -94,7 +95,7 @@ TEST(EndToEnd, CtrlFBreaksTheLockAndTheRunTakesAndReleasesIt) {
   EXPECT_FALSE(d.data.Exists("TX.LOK"));
 }
 
-TEST(EndToEnd, CtrlCWhileWaitingIsCtrlBreak) {
+TEST(LocksEndToEnd, CtrlCWhileWaitingIsCtrlBreak) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "N --initials=JD"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -107,7 +108,7 @@ TEST(EndToEnd, CtrlCWhileWaitingIsCtrlBreak) {
   EXPECT_EQ(d.data.Read("TX.LOK"), Bytes({'A', 'B', 'C'}));
 }
 
-TEST(EndToEnd, AnInterruptSignalIsCtrlBreakToo) {
+TEST(LocksEndToEnd, AnInterruptSignalIsCtrlBreakToo) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -117,7 +118,7 @@ TEST(EndToEnd, AnInterruptSignalIsCtrlBreakToo) {
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
-TEST(EndToEnd, ATerminationSignalRestoresTheTerminal) {
+TEST(LocksEndToEnd, ATerminationSignalRestoresTheTerminal) {
   LockedData d;
   TmuxRun run(d.data.path(), {.args = "S --initials=JD"});
   ASSERT_TRUE(run.WaitFor(kWaiting));
@@ -145,7 +146,7 @@ struct WithoutInput {
 // Standard input at its end never hangs the lock wait: a held lock ends the
 // run as at a question, a lock file that cannot be created stops it with the
 // error, and a free lock is taken and the job runs.
-TEST(EndToEnd, WithoutInputTheLockWaitEndsAndALockFileThatCannotBeMadeStops) {
+TEST(LocksEndToEnd, WithoutInputTheLockWaitEndsAndALockFileThatCannotBeMadeStops) {
   {
     LockedData d;
     const WithoutInput run(d.data.path(), "C --initials=JD");
@@ -181,7 +182,7 @@ TEST(EndToEnd, WithoutInputTheLockWaitEndsAndALockFileThatCannotBeMadeStops) {
 // takes the lock. When A goes on it sees that its lock was broken and stops
 // with 75 before it changes anything, leaving B's lock file (or none, once
 // B has ended) alone.
-TEST(EndToEnd, AHolderWhoseLockWasBrokenWithCtrlFStopsWith75) {
+TEST(LocksEndToEnd, AHolderWhoseLockWasBrokenWithCtrlFStopsWith75) {
   for (const bool b_ends_first : {false, true}) {
     SCOPED_TRACE(b_ends_first ? "B has ended" : "B holds the lock");
     TempDir data;
@@ -225,7 +226,7 @@ TEST(EndToEnd, AHolderWhoseLockWasBrokenWithCtrlFStopsWith75) {
   }
 }
 
-TEST(EndToEnd, PipedKeysAnswerTheLockWait) {
+TEST(LocksEndToEnd, PipedKeysAnswerTheLockWait) {
   LockedData d;
   d.data.Write("keys", "\x1b");
   TmuxRun run(d.data.path(), {.args = "C --initials=JD", .stdin_file = d.data.File("keys")});

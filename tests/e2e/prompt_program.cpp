@@ -5,9 +5,10 @@
 //   korvex_prompt keys [OPTION]...    shows the code of every key (GetKey and
 //                                     DispatchHotKeys) until q
 //   korvex_prompt answer [OPTION]...  asks a yes-or-no question (WaitForKey);
-//                                     W writes a line to the report output,
-//                                     Y and N end the run, E ends it with the
-//                                     run-time stop 101
+//                                     W writes a line to the report output
+//                                     and counts it on row 1, Y and N end
+//                                     the run, E ends it with the run-time
+//                                     stop 101
 //   korvex_prompt job YYYY-MM-DD [OPTION]... MODE
 //                                     runs korvex's job of MODE with today
 //                                     set to that date
@@ -22,6 +23,7 @@
 #include "shell/command_line.h"
 #include "shell/program.h"
 #include "shell/terminal_run.h"
+#include "ui/key_dispatch.h"
 #include "ui/keys.h"
 #include "ui/output_destination.h"
 #include "ui/status_line.h"
@@ -50,12 +52,13 @@ void ShowKeys(SessionState& s) {
 
 void Answer(SessionState& s) {
   s.con.WriteDirect("A question waits below; W writes a report line.", 3, 1, 0x07);
-  for (;;) {
+  for (int lines = 1;; ++lines) {
     ShowMessage(s, "Proceed? ");
     WaitForKey(s, 'Y', 'N', 'W', 'E', 'E');
     if (s.input.CurrentKey == 'E') throw RunTimeStop{dos::kDiskWriteError, SourcePlace::current()};
     if (s.input.CurrentKey != 'W') break;
     WriteReport(s, "REPORT LINE\r\n");
+    Show(s, "report lines " + std::to_string(lines));
   }
   Show(s, std::string("answer ") + static_cast<char>(s.input.CurrentKey));
   s.con.Pause(300);

@@ -20,7 +20,7 @@ bool AnyLineStartsWith(const std::vector<std::string>& lines, const std::string&
   return false;
 }
 
-TEST(EndToEnd, AMissingSettingsFileLeavesItsMessageOnRow25AndEndsWithZero) {
+TEST(ShellEndToEnd, AMissingSettingsFileLeavesItsMessageOnRow25AndEndsWithZero) {
   TempDir data;
   TmuxRun run(data.path(), {.args = "S"});
   ASSERT_EQ(run.WaitExit(), 0);
@@ -31,7 +31,7 @@ TEST(EndToEnd, AMissingSettingsFileLeavesItsMessageOnRow25AndEndsWithZero) {
   EXPECT_TRUE(data.Names().empty());
 }
 
-TEST(EndToEnd, TheBellOfTheMissingSettingsMessageReachesTheTerminal) {
+TEST(ShellEndToEnd, TheBellOfTheMissingSettingsMessageReachesTheTerminal) {
   // The message rings and the run ends within the same frame.
   for (int run_number = 0; run_number < 3; ++run_number) {
     TempDir data;
@@ -43,7 +43,7 @@ TEST(EndToEnd, TheBellOfTheMissingSettingsMessageReachesTheTerminal) {
   }
 }
 
-TEST(EndToEnd, ABlankModeClearsTheScreenAndEndsWithZero) {
+TEST(ShellEndToEnd, ABlankModeClearsTheScreenAndEndsWithZero) {
   TempDir data;
   SettingsFile{}.WriteTo(data);
   TmuxRun run(data.path(), {.args = "xyz"});
@@ -53,7 +53,7 @@ TEST(EndToEnd, ABlankModeClearsTheScreenAndEndsWithZero) {
   EXPECT_EQ(data.Names(), std::vector<std::string>{"Q-D-RATE.DAT"});
 }
 
-TEST(EndToEnd, AShortSettingsFileIsRuntimeError100) {
+TEST(ShellEndToEnd, AShortSettingsFileIsRuntimeError100) {
   TempDir data;
   data.Write("Q-D-RATE.DAT", "too short");
   TmuxRun run(data.path(), {.args = "C"});
@@ -69,7 +69,7 @@ TEST(EndToEnd, AShortSettingsFileIsRuntimeError100) {
   EXPECT_EQ(lines[stop + 1].rfind(why, 0), 0u) << ::testing::PrintToString(lines);
 }
 
-TEST(EndToEnd, ATerminalSmallerThan80x25IsRefusedBeforeAnyFileIsTouched) {
+TEST(ShellEndToEnd, ATerminalSmallerThan80x25IsRefusedBeforeAnyFileIsTouched) {
   TempDir data;
   TmuxRun run(data.path(), {.args = "S", .cols = 80, .rows = 24});
   ASSERT_EQ(run.WaitExit(), 1);
@@ -77,14 +77,14 @@ TEST(EndToEnd, ATerminalSmallerThan80x25IsRefusedBeforeAnyFileIsTouched) {
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 
-TEST(EndToEnd, AnUnknownOptionIsExitCode2) {
+TEST(ShellEndToEnd, AnUnknownOptionIsExitCode2) {
   TempDir data;
   TmuxRun run(data.path(), {.args = "S --frobnicate"});
   ASSERT_EQ(run.WaitExit(), 2);
   EXPECT_TRUE(run.WaitFor("unknown option --frobnicate"));
 }
 
-TEST(EndToEnd, DirectoryRunsAsIfStartedThere) {
+TEST(ShellEndToEnd, DirectoryRunsAsIfStartedThere) {
   TempDir elsewhere, data;
   data.Write("Q-D-RATE.DAT", "too short");  // found only when the run looks in data
   {

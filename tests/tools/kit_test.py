@@ -352,13 +352,18 @@ class Demo(unittest.TestCase):
         session = "korvex-demo-%d" % os.getpid()
         done = tempfile.mktemp(prefix="korvex-demo-")
         script = "%s %s; echo $? > %s" % (os.path.join(SOURCE, "tools", "demo"), BUILD, done)
-        subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "100", "-y", "40", "bash", "-c",
-                        script + "; sleep 60"], check=True)
+
+        # A tmux server of its own with an empty configuration: neither the
+        # user's server nor the user's settings take part.
+        def tmux(*args, **kwargs):
+            return subprocess.run(["tmux", "-u", "-f", "/dev/null", "-L", session, *args], **kwargs)
+
+        tmux("new-session", "-d", "-s", session, "-x", "100", "-y", "40", "bash", "-c", script + "; sleep 60",
+             check=True)
 
         def wait_for(text, seconds=30):
             for _ in range(seconds * 20):
-                screen = subprocess.run(["tmux", "capture-pane", "-p", "-t", session], capture_output=True,
-                                        text=True).stdout
+                screen = tmux("capture-pane", "-p", "-t", session, capture_output=True, text=True).stdout
                 if text in screen:
                     return screen
                 time.sleep(0.05)
@@ -366,12 +371,12 @@ class Demo(unittest.TestCase):
 
         try:
             wait_for("Press Enter to start.")
-            subprocess.run(["tmux", "send-keys", "-t", session, "Enter"], check=True)
+            tmux("send-keys", "-t", session, "Enter", check=True)
             self.assertIn("Indexing the Schedule and Log databases is a DRASTIC measure.",
                           wait_for("Do you wish to proceed with this drastic measure?"))
-            subprocess.run(["tmux", "send-keys", "-t", session, "y"], check=True)
+            tmux("send-keys", "-t", session, "y", check=True)
             wait_for("ARE YOU SURE you wish to proceed?")
-            subprocess.run(["tmux", "send-keys", "-t", session, "Y"], check=True)
+            tmux("send-keys", "-t", session, "Y", check=True)
             end = wait_for("a second run of korvex S erases")
             # Once the job has cleared the screen, before and after are on it together.
             self.assertIn("50 things are broken", end)
@@ -382,7 +387,10 @@ class Demo(unittest.TestCase):
                 time.sleep(0.05)
             self.assertEqual(open(done).read().strip(), "0")
         finally:
-            subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
+            tmux("kill-server", capture_output=True)
+            socket = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid(), session)
+            if os.path.exists(socket):
+                os.remove(socket)
             if os.path.exists(done):
                 os.remove(done)
 

@@ -11,6 +11,7 @@
 #include "support/key_probe.h"
 #include "ui/dos_command.h"
 #include "ui/field_editor.h"
+#include "ui/key_dispatch.h"
 #include "ui/keys.h"
 #include "ui/output_destination.h"
 #include "ui/status_line.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/session.h"
+#include "ui/key_dispatch.h"
 
 namespace korvex {
 namespace {

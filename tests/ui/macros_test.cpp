@@ -6,6 +6,7 @@
 
 #include "common/run_time_stop.h"
 #include "support/session.h"
+#include "ui/key_dispatch.h"
 #include "ui/keys.h"
 
 namespace korvex {

@@ -70,17 +70,16 @@ TEST_F(ShowMessageTest, AfterwardsTheColoursAreTheNormalOnesWhateverTheyWere) {
   EXPECT_EQ(t.con.screen().TextAttr(), 0x1F);
 }
 
-TEST(ShowMessage, UsesTheWindowsBottomLine) {
-  test::TestSession t;
+TEST_F(ShowMessageTest, UsesTheWindowsBottomLine) {
   t.con.SetWindow(1, 1, 80, 10);
   ShowMessage(t.s, "here");
   EXPECT_EQ(t.Trimmed(10), "here");
 }
 
-TEST(ShowMessage, BeforeTheSettingsAreLoadedItIsBlackOnLightGrey) {
-  test::TestSession t;
-  ShowMessage(t.s, "Wait");
-  EXPECT_EQ(t.con.screen().At(1, 25).attr, 0x70);
+TEST_F(ShowMessageTest, BeforeTheSettingsAreLoadedItIsBlackOnLightGrey) {
+  test::TestSession fresh;  // a session whose settings were never read
+  ShowMessage(fresh.s, "Wait");
+  EXPECT_EQ(fresh.con.screen().At(1, 25).attr, 0x70);
 }
 
 }  // namespace

@@ -298,9 +298,7 @@ void InspectClients(dos::Dos& dos, const FileNames& n, char drive, DatabaseRepor
   }
   const std::int64_t records = clients.Records;
   order.Sorted = records <= kSortSlots;
-  auto tables = std::make_unique<WorkTables>();
-  tables->SortKeys.fill(SortKey());
-  tables->SortOrder.fill(0);
+  const WorkTablesHandle tables = ReserveWorkTables();
   ClientIndex computed;
   for (std::int32_t r = 1; r < records; ++r) {
     IoResult e = f.File.Seek(r);
