@@ -15,12 +15,14 @@ RecordFile::~RecordFile() {
 }
 
 IoResult RecordFile::Noted(const char* operation, IoResult result) {
-  if (result != dos::kOk) dos_->NoteFailure(operation, name_.view(), result);
+  if (result != dos::kOk)
+    dos_->NoteFailure(operation, name_.view(), result, result == dos::kFileNotOpen ? open_failure_ : dos::kOk);
   return result;
 }
 
 IoResult RecordFile::Opened(IoResult result) {
   open_ = result == dos::kOk;
+  open_failure_ = result;
   return result;
 }
 
@@ -136,7 +138,7 @@ IoResult RecordFile::SizeInBytes(std::int64_t& bytes) {
 }
 
 IoResult RecordFile::Close() {
-  if (!open_) return Noted("close", dos::kFileNotOpen);
+  if (!open_) return dos::kFileNotOpen;
   const int h = handle_;
   handle_ = -1;
   open_ = false;

@@ -38,6 +38,7 @@ class RecordFile {
   void Bind(std::string_view name) {
     name_ = name;
     file_ = -1;
+    open_failure_ = dos::kOk;
   }
   const FixedText<80>& Name() const { return name_; }
   bool IsOpen() const { return open_; }
@@ -59,6 +60,9 @@ class RecordFile {
   IoResult Write(std::span<const std::uint8_t> record);
   IoResult Size(std::int32_t& records);       // whole records in the file
   IoResult SizeInBytes(std::int64_t& bytes);  // whole records and a torn last one, if any
+  // Closing a file that is not open gives 103 without noting a failure, so
+  // that the files a job closes on its way out never hide the failure that
+  // stopped it.
   IoResult Close();
   IoResult Flush();  // what was written reaches the disk
   IoResult Erase();  // the bound name; the file must be closed
@@ -89,6 +93,9 @@ class RecordFile {
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records
   std::int64_t records_ = -1;  // whole records in the file; -1 until known
+  // Why the last open or create of this file failed, 0 when it did not:
+  // named beside a later "file not open".
+  IoResult open_failure_ = dos::kOk;
 };
 
 }  // namespace korvex

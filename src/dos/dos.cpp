@@ -252,9 +252,10 @@ std::string Dos::HostPath(std::string_view name) const {
   return Join(cwd.data(), path);
 }
 
-void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error) {
+void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error, IoResult open_error) {
   failure_.operation = operation;
   failure_.error = error;
+  failure_.open_error = open_error;
   const std::size_t n = std::min(name.size(), failure_.name.size() - 1);
   std::copy_n(name.data(), n, failure_.name.data());
   failure_.name[n] = '\0';

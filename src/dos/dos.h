@@ -193,8 +193,11 @@ class Dos {
     const char* operation = "";   // "open", "read", "write" ...
     std::array<char, 81> name{};  // the DOS name, zero-ended
     IoResult error = kOk;
+    // With error 103: why the file's open had failed before, 0 when it
+    // never was opened or its open is not known to have failed.
+    IoResult open_error = kOk;
   };
-  void NoteFailure(const char* operation, std::string_view name, IoResult error);
+  void NoteFailure(const char* operation, std::string_view name, IoResult error, IoResult open_error = kOk);
   const Failure& LastFailure() const { return failure_; }
 
   // Files by host path, outside the drive letters (dos/paths.cpp): the

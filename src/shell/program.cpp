@@ -128,7 +128,9 @@ std::string StopLine(const dos::Dos& dos, const RunTimeStop& stop) {
   const std::string path = dos.HostPath(name);
   std::string line = "korvex: " + std::string(name);
   if (!path.empty()) line += " (" + path + ")";
-  return line + ": " + f.operation + ": " + what;
+  line += ": " + std::string(f.operation) + ": " + what;
+  if (f.open_error != dos::kOk) line += "; its open failed: " + dos::ErrorText(f.open_error);
+  return line;
 }
 
 }  // namespace korvex

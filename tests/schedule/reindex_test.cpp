@@ -4,6 +4,7 @@
 #include "schedule/reindex.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "common/run_time_stop.h"
 #include "schedule/entry_database.h"
 #include "shell/program.h"
+#include "support/child_process.h"
 #include "support/entry_database_builder.h"
 #include "support/recording_display.h"
 #include "support/schedule_fixtures.h"
@@ -170,14 +172,18 @@ TEST(ReindexScheduleAndLog, ARefusalTouchesNoFile) {
 }
 
 // The header update is checked: without a Log entry file it stops with 103,
-// with an empty one with 100, before the Schedule pass.
+// with an empty one with 100, before the Schedule pass. The line after the
+// stop names the operation that raised it and, for a file whose open failed,
+// that failure: the files closed on the way out do not hide it.
 TEST(ReindexScheduleAndLog, AMissingOrEmptyLogEntryFileStopsAtTheHeaderUpdate) {
   struct Case {
     const char* name;
     bool missing;
     int code;
+    const char* line;
   };
-  for (const Case& c : {Case{"missing", true, 103}, Case{"empty", false, 100}}) {
+  for (const Case& c : {Case{"missing", true, 103, "seek: file not open; its open failed: file not found"},
+                        Case{"empty", false, 100, "read: short read (fewer bytes than a record)"}}) {
     Job job;
     EntryDatabaseBuilder log(3);
     log.Primary(1, 9).InUse(1);
@@ -193,10 +199,44 @@ TEST(ReindexScheduleAndLog, AMissingOrEmptyLogEntryFileStopsAtTheHeaderUpdate) {
     } catch (const RunTimeStop& stop) {
       EXPECT_EQ(stop.code, c.code) << c.name;
       EXPECT_EQ(stop.Place().rfind("schedule/reindex.cpp:", 0), 0u) << stop.Place();
+      EXPECT_EQ(StopLine(job.t.dos, stop), "korvex: C:M--WORK.QDF (" + job.t.dir.path() + "/M--WORK.QDF): " + c.line)
+          << c.name;
     }
     EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Log), log.Contents()) << c.name;
     EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Schedule), GoodDatabase().Primary(1, 9).Contents()) << c.name;
   }
+}
+
+// A Log entry file this user cannot open stops the run the same way, and
+// the line names why its open failed. Run as nobody, for whom modes count.
+TEST(ReindexScheduleAndLog, TheStopLineNamesTheFailedOpenOfAnUnreadableLogEntryFile) {
+  test::TempDir dir;
+  EntryDatabaseBuilder log(3);
+  log.Primary(1, 9).InUse(1).WriteTo(dir, EntryDb::Log);
+  GoodDatabase().WriteTo(dir, EntryDb::Schedule);
+  test::GiveToNobody(dir.path());
+  ASSERT_EQ(chmod((dir.path() + "/M--WORK.QDF").c_str(), 0), 0);
+  const std::string want =
+      "korvex: C:M--WORK.QDF (" + dir.path() + "/M--WORK.QDF): seek: file not open; its open failed: access denied";
+  const test::ChildEnd end = test::RunChild(
+      [&] {
+        dos::Dos dos(dir.path());
+        console::ScriptedKeyboard keys;
+        console::Console con(keys);
+        SessionState s(dos, con);
+        s.settings.DataDrive = 'C';
+        BuildFileNames(s);
+        keys.Type("YY");
+        try {
+          ReindexScheduleAndLog(s);
+        } catch (const RunTimeStop& stop) {
+          return stop.code == 103 && StopLine(dos, stop) == want ? 0 : 2;
+        }
+        return 1;
+      },
+      0, true);
+  EXPECT_EQ(end.exit_code, 0) << "1: no stop, 2: another line than " << want;
+  EXPECT_EQ(test::ReadEntryDb(dir, EntryDb::Schedule), GoodDatabase().Contents());
 }
 
 // The lock guards half-repaired files: after a run-time stop it stays.
