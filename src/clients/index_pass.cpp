@@ -22,7 +22,11 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   // The old entries are all computed or cleared below, so an index that
   // cannot be read is no reason to stop: this pass rebuilds it.
   LoadClientIndex(s, f);
-  if (f.File.Open(kClientRecordSize) != dos::kOk) return;
+  if (f.File.Open(kClientRecordSize) != dos::kOk) {
+    s.counts.ClientFile = {FixedText<14>(f.File.Name().view()), f.File.OpenFailure()};
+    return;
+  }
+  s.counts.ClientFileOpened = true;
 
   std::int32_t records = 0;
   for (std::int32_t r = 0; r < (records = RecordsOf(f.File)); ++r) {
@@ -32,6 +36,7 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
       Check(f.File.Seek(r));
       MakeReplacedClientRecord(f.Record);
       Check(f.File.Write(f.Record));
+      ++s.counts.Replaced;
     }
     if (r >= 1) {
       if (read) ShowMessage(s, ClientCodeOf(f.Record).view());
@@ -39,12 +44,14 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
     }
   }
   Check(f.File.Close());
+  s.counts.Clients = std::max(records - 1, 0);
 
   for (int k = std::max(records, 1); k <= kClientIndexEntries; ++k) f.Memory.SetEntry(k, 0);
   CloseQuietly(s, f.Index);
   Check(f.Index.Create(kClientIndexSize));
   Check(f.Index.Write(f.Memory.Bytes));
   Check(f.Index.Close());
+  s.counts.IndexWritten = true;
   MarkShareable(s, s.shell.Names.ClientIndex.view());
 }
 

@@ -23,12 +23,12 @@ void Console::BeforeIo(bool waiting) {
   if (keys_.TakeBreak()) Break();
 }
 
-void Console::Break() {
+void Console::Break(bool input_ended) {
   keys_.Discard();
   pending_scan_ = -1;
   screen_.Write("^C\r\n");
   Flush();
-  throw ProgramEnd{kBreakExitCode};
+  throw ProgramEnd{kBreakExitCode, input_ended};
 }
 
 void Console::Refresh() {
@@ -125,7 +125,7 @@ std::uint8_t Console::ReadKeyCode() {
       return 0;
     }
     // The input has ended while the program waits: end as Ctrl+Break does.
-    if (keys_.Ended()) Break();
+    if (keys_.Ended()) Break(true);
     keys_.Wait();
     Flush();  // a resized terminal is drawn again while we wait
   }

@@ -100,7 +100,7 @@ class Console {
   // Before every read or write: takes in keys when due and acts on a
   // pending Ctrl+Break.
   void BeforeIo(bool waiting);
-  [[noreturn]] void Break();
+  [[noreturn]] void Break(bool input_ended = false);
   void Refresh();  // shows the screen unless it was shown very recently
 
   Screen screen_;

@@ -7,6 +7,9 @@ namespace korvex {
 
 struct ProgramEnd {
   int exit_code;
+  // Ended as Ctrl+Break does because the input ended while the program
+  // waited for a key.
+  bool input_ended = false;
 };
 
 }  // namespace korvex

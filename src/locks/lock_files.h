@@ -18,6 +18,8 @@ namespace korvex {
 
 // Waits, beeping and naming the holder, until the lock is taken (LockBusy
 // false) or the user gives up with Esc (LockBusy true). Ctrl+F breaks the lock.
+// With AnswerYes no key but Esc counts, and after WaitLimitMs of the wait's
+// pauses it gives up (LockBusy and GaveUp true).
 void TakeLock(SessionState& s, std::string_view code);
 // One attempt; sets LockOwner and LockBusy.
 void TryLock(SessionState& s, std::string_view code);

@@ -42,41 +42,62 @@ void ShowNoteProgress(SessionState& s, int n) {
 // Slot k of note n set to 0: the note read again whole, the slot cleared and
 // the note written back at once. A read that fails writes nothing and leaves
 // the buffer as it was, so the later slots are still those read before.
-void ErasePortionLink(NoteMonth& m, std::int32_t n, int k) {
+void ErasePortionLink(SessionState& s, NoteMonth& m, std::int32_t n, int k) {
   const NoteRecord before = m.Note;
   if (ReadNote(m, n) != dos::kOk) {
     m.Note = before;
     return;
   }
   SetInt16(m.Note, PortionLinkOffset(k), 0);
-  WriteNote(m, n);  // a failed write is not reported and counts against nothing
+  // A failed write is not reported and counts against nothing.
+  if (WriteNote(m, n) == dos::kOk) ++s.counts.PortionLinksErased;
+}
+
+enum class MonthAnswer { kAccepted, kRefused };
+
+// The month the text in EditBuffer names, as the prompt checks it: an empty
+// text is the current month; a text the date check refuses is reported (and
+// waits for a key), as is T on a day without a day number (after 16 SEP
+// 2049), which names no month to name files by. Once accepted, MonthName and
+// YearText name the month.
+MonthAnswer CheckMonthAnswer(SessionState& s) {
+  if (s.input.EditBuffer.empty()) s.input.EditBuffer = DateTextOf(s, Real6(s.dates.TodayNumber));
+  CheckDate(s);
+  if (s.dates.DateError) return MonthAnswer::kRefused;
+  if (s.dates.DateNumber == 0) {
+    ReportBadDate(s);
+    return MonthAnswer::kRefused;
+  }
+  s.status.WorkLine = DateTextOf(s, Real6(s.dates.DateNumber));
+  return MonthAnswer::kAccepted;
+}
+
+// Shows the month prompt with today's month and year.
+void ShowMonthPrompt(SessionState& s) {
+  s.status.WorkLine = DateTextOf(s, Real6(s.dates.TodayNumber));  // today's month and year
+  FixedText<80> prompt(kMonthPrompt);
+  prompt.Append(s.dates.MonthName.view()).Append(" ").Append(s.dates.YearText.view());
+  ShowMessage(s, prompt.view());
+  s.con.MoveCursor(kMonthColumn, kStatusRow);
 }
 
 // Asks until a month is accepted, which then is the one MonthName and
-// YearText name; false when the user leaves with Esc. An empty entry means
-// the current month.
+// YearText name; false when the user leaves with Esc. With AnswerYes the
+// answer is AnsweredMonth, shown in the field as if typed, and a refused one
+// gives up.
 bool AskNoteMonth(SessionState& s) {
   for (;;) {
-    s.status.WorkLine = DateTextOf(s, Real6(s.dates.TodayNumber));  // today's month and year
-    FixedText<80> prompt(kMonthPrompt);
-    prompt.Append(s.dates.MonthName.view()).Append(" ").Append(s.dates.YearText.view());
-    ShowMessage(s, prompt.view());
-    s.con.MoveCursor(kMonthColumn, kStatusRow);
+    ShowMonthPrompt(s);
+    if (s.input.AnswerYes) {
+      s.con.Write(s.input.AnsweredMonth.view());
+      s.input.EditBuffer = s.input.AnsweredMonth;
+      return CheckMonthAnswer(s) == MonthAnswer::kAccepted;
+    }
     s.input.InitialText = "";
     s.input.FieldWidth = kMonthWidth;
     EditField(s);
     if (s.input.CurrentKey == kKeyEsc) return false;
-    if (s.input.EditBuffer.empty()) s.input.EditBuffer = DateTextOf(s, Real6(s.dates.TodayNumber));
-    CheckDate(s);
-    if (s.dates.DateError) continue;  // reported; asked again
-    // T on a day without a day number (after 16 SEP 2049) is accepted with
-    // no date at all: no month to name files by.
-    if (s.dates.DateNumber == 0) {
-      ReportBadDate(s);
-      continue;
-    }
-    s.status.WorkLine = DateTextOf(s, Real6(s.dates.DateNumber));
-    return true;
+    if (CheckMonthAnswer(s) == MonthAnswer::kAccepted) return true;
   }
 }
 
@@ -84,20 +105,36 @@ bool AskNoteMonth(SessionState& s) {
 
 void ReindexNotes(SessionState& s) {
   s.con.Write(kWarning);  // at the cursor, over what the screen holds
-  if (!ConfirmDrasticMeasure(s)) return;
+  if (!ConfirmDrasticMeasure(s)) {
+    s.counts.Refused = true;
+    return;
+  }
   NoteMonth m(s.dos);
   s.settings.LastIOResult = static_cast<std::int16_t>(CloseNoteMonth(m));
-  if (!AskNoteMonth(s)) return;
+  if (!AskNoteMonth(s)) {
+    s.counts.Refused = true;
+    return;
+  }
   ShowMessage(s, "Re-indexing Notes ...");
   ReindexNoteMonth(s, m);
 }
 
 void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
   const NoteFileNames names = NoteFileNamesOf(s.settings.DataDrive, s.dates.MonthName.view(), s.dates.YearText.view());
+  s.counts.Month = FixedText<6>(s.dates.MonthName.view());
+  s.counts.Month.Append(" ").Append(s.dates.YearText.view());
   if (!OpenNoteMonth(m, names)) {
+    // The files open in order and the first that fails ends the attempt.
+    for (RecordFile* f : {&m.NoteFile, &m.NoteIndexFile, &m.PortionFile}) {
+      if (f->IsOpen()) continue;
+      s.counts.MissingNoteFiles[0] = {FixedText<14>(f->Name().view()), f->OpenFailure()};
+      s.counts.MissingNoteFileCount = 1;
+      break;
+    }
     CloseNoteMonth(m);
     return;
   }
+  s.counts.MonthFilesOpened = true;
   LoadNoteIndex(m);  // a short or missing index counts against nothing that follows
   for (std::int32_t n = 1; n <= kNoteCount; ++n) {
     if (NoteIndexEntry(m, n) == 0) continue;
@@ -107,13 +144,48 @@ void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
       const std::int16_t v = GetInt16(m.Note, PortionLinkOffset(k));
       if (v == 0) continue;
       s.con.WriteDirect(">", kStatusRow, kMarkerColumn, kProgressAttribute);
-      if (PortionLinkBroken(m, v)) ErasePortionLink(m, n, k);
+      if (PortionLinkBroken(m, v)) ErasePortionLink(s, m, n, k);
     }
   }
   // The erasures are on the disk before another workstation may take the
   // lock; a note file that cannot be made durable stops the run.
   if (m.NoteFileWritten) Check(m.NoteFile.Flush());
   CloseNoteMonth(m);
+}
+
+std::int32_t BrokenPortionLinks(SessionState& s) {
+  const NoteFileNames names = NoteFileNamesOf(s.settings.DataDrive, s.dates.MonthName.view(), s.dates.YearText.view());
+  NoteMonth m(s.dos);
+  std::int32_t broken = 0;
+  if (OpenNoteMonthToCheck(m, names)) {
+    LoadNoteIndex(m);
+    for (std::int32_t n = 1; n <= kNoteCount; ++n) {
+      if (NoteIndexEntry(m, n) == 0 || ReadNote(m, n) != dos::kOk) continue;
+      for (int k = 1; k <= kPortionLinkCount; ++k) {
+        const std::int16_t v = GetInt16(m.Note, PortionLinkOffset(k));
+        if (v != 0 && PortionLinkBroken(m, v)) ++broken;
+      }
+    }
+  }
+  CloseNoteMonth(m);
+  return broken;
+}
+
+bool MonthPromptAccepts(dos::Dos& dos, std::string_view text, FixedText<6>& month) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(kMonthWidth)) return false;
+  for (const char c : text)
+    if (!InTextSet(static_cast<std::uint8_t>(c))) return false;
+  // A session of its own: the refusal's wait for a key finds one at once.
+  console::ScriptedKeyboard keys;
+  keys.Type("\r\r");
+  console::Console con(keys);
+  SessionState s(dos, con);
+  SetToday(s);
+  s.input.EditBuffer = text;
+  if (CheckMonthAnswer(s) != MonthAnswer::kAccepted) return false;
+  month = FixedText<6>(s.dates.MonthName.view());
+  month.Append(" ").Append(s.dates.YearText.view());
+  return true;
 }
 
 }  // namespace korvex

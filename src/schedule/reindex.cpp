@@ -39,36 +39,42 @@ void ShowLinkTest(SessionState& s) { s.con.WriteDirect(">", kStatusRow, kProgres
 
 // Erases one link field of entry i: read the whole record, clear the field,
 // write the whole record, at once. A record that cannot be read is not
-// written; a failed write is not reported.
-void EraseLink(EntryDatabase& db, int i, std::size_t offset) {
+// written; a failed write is not reported, only not counted.
+void EraseLink(SessionState& s, EntryDatabase& db, int i, std::size_t offset) {
   if (ReadEntry(db, i) != dos::kOk) return;
   SetInt16(db.Buffer, offset, 0);
-  WriteEntry(db, i);
+  if (WriteEntry(db, i) == dos::kOk) ++s.counts.EntryPasses[static_cast<std::size_t>(s.counts.Passes)].Erased;
 }
 
 // A count that cannot be had is unknown, and a test that needs it erases
 // nothing.
 bool Count(RecordFile& file, std::int32_t& n) { return file.Size(n) == dos::kOk; }
 
-void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
+// Tests every link of entry i, which the buffer holds, by the link rules;
+// broken(offset) runs for each link that breaks one, the job's erasure or a
+// count. With shown the progress field marks each read of a linked record.
+template <typename Broken>
+void CheckEntry(SessionState& s, EntryDatabase& db, int i, bool shown, Broken broken) {
   std::array<std::int16_t, kReminderSlots> reminders;
   std::array<std::int16_t, kRemarkSlots> remarks;
   for (int j = 1; j <= kReminderSlots; ++j) reminders[j - 1] = GetInt16(db.Buffer, ReminderLinkOffset(j));
   for (int k = 1; k <= kRemarkSlots; ++k) remarks[k - 1] = GetInt16(db.Buffer, RemarkLinkOffset(k));
   std::int32_t n = 0;
 
-  const auto show = [&s] { ShowLinkTest(s); };
+  const auto show = [&s, shown] {
+    if (shown) ShowLinkTest(s);
+  };
 
   // The primary event must list this entry among its reminders.
   if (const std::int16_t v = GetInt16(db.Buffer, kPrimaryLinkOffset); v != 0 && Count(db.EntryFile, n)) {
-    if (PrimaryLinkRule(db, i, v, n, show) != LinkRule::kHolds) EraseLink(db, i, kPrimaryLinkOffset);
+    if (PrimaryLinkRule(db, i, v, n, show) != LinkRule::kHolds) broken(kPrimaryLinkOffset);
   }
 
   // Each reminder must name this entry, with a positive link, as its primary.
   for (int j = 1; j <= kReminderSlots; ++j) {
     const std::int16_t w = reminders[j - 1];
     if (w == 0 || !Count(db.EntryFile, n)) continue;
-    if (ReminderLinkRule(db, i, w, n, show) != LinkRule::kHolds) EraseLink(db, i, ReminderLinkOffset(j));
+    if (ReminderLinkRule(db, i, w, n, show) != LinkRule::kHolds) broken(ReminderLinkOffset(j));
   }
 
   // Remark links must stay within the remark file; no remark is read. Only
@@ -76,7 +82,7 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i) {
   std::int32_t m = 0;
   for (int k = 1; k <= kRemarkSlots; ++k) {
     const std::int16_t link = remarks[k - 1];
-    if (link > 0 && Count(db.RemarkFile, m) && RemarkLinkBroken(link, m)) EraseLink(db, i, RemarkLinkOffset(k));
+    if (link > 0 && Count(db.RemarkFile, m) && RemarkLinkBroken(link, m)) broken(RemarkLinkOffset(k));
   }
 }
 
@@ -92,23 +98,53 @@ void MarkHeader(EntryDatabase& db) {
 
 void ReindexPass(SessionState& s, EntryDatabase& db) {
   OpenEntryDatabase(s, db);
+  EntryPassCount& count = s.counts.EntryPasses[static_cast<std::size_t>(s.counts.Passes)];
+  count.EntryFile = db.EntryFile.Name().view();
   ShowMessage(s, kPassMessage);
   for (int i = 1; i <= kEntrySlots; ++i) {
     if (db.Slot(i) == 0) continue;
     ShowSlot(s, i);
     if (ReadEntry(db, i) != dos::kOk) continue;
-    CheckEntry(s, db, i);
+    CheckEntry(s, db, i, true, [&](std::size_t offset) { EraseLink(s, db, i, offset); });
   }
   MarkHeader(db);
   // The repairs reach the disk before the lock is released.
   Check(db.EntryFile.Flush());
   db.EntryFileWritten = false;
   s.schedule.LogMode = false;
+  count.Done = true;
+  ++s.counts.Passes;
+}
+
+// The links of one database that break a rule as the files stand, the
+// database opened for reading only.
+std::int32_t BrokenLinksOf(SessionState& s, EntryDatabase& db) {
+  OpenEntryDatabaseToCheck(s, db);
+  std::int32_t broken = 0;
+  for (int i = 1; i <= kEntrySlots; ++i) {
+    if (db.Slot(i) == 0 || ReadEntry(db, i) != dos::kOk) continue;
+    CheckEntry(s, db, i, false, [&](std::size_t) { ++broken; });
+  }
+  CloseEntryDatabase(db);
+  return broken;
 }
 
 }  // namespace
 
+std::int32_t BrokenScheduleAndLogLinks(SessionState& s) {
+  EntryDatabase db(s.dos);
+  const bool log = s.schedule.LogMode;
+  s.schedule.LogMode = true;
+  std::int32_t broken = BrokenLinksOf(s, db);
+  s.schedule.LogMode = false;
+  broken += BrokenLinksOf(s, db);
+  s.schedule.LogMode = log;
+  return broken;
+}
+
 void ReindexScheduleAndLog(SessionState& s) {
+  s.counts.EntryPasses = {};
+  s.counts.Passes = 0;
   s.schedule.LogMode = true;
   s.con.ClearWindow();
   for (std::size_t line = 0; line < kWarning.size(); ++line) {
@@ -119,6 +155,8 @@ void ReindexScheduleAndLog(SessionState& s) {
   if (ConfirmDrasticMeasure(s)) {
     ReindexPass(s, db);  // Log
     ReindexPass(s, db);  // Schedule
+  } else {
+    s.counts.Refused = true;
   }
   CloseEntryDatabase(db);
 }

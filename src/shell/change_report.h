@@ -15,8 +15,9 @@ struct RunEnd {
   enum class How { kNormal, kRunTimeStop, kBreak, kEarlyEnd };
   How how = How::kNormal;
   int exit_code = 0;
-  std::string message;    // the run-time stop's message
-  std::string stop_line;  // the run-time stop's line for the error output
+  std::string message;       // the run-time stop's message
+  std::string stop_line;     // the run-time stop's line for the error output
+  bool input_ended = false;  // kBreak because the input ended at a wait for a key
 };
 
 std::string ChangeReport(dos::FileChanges& changes, const RunEnd& end);

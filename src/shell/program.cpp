@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "clients/client_files.h"
 #include "clients/reorganize.h"
 #include "common/run_time_stop.h"
 #include "dates/date_check.h"
@@ -115,7 +116,11 @@ void RunSelectedJob(SessionState& s) {
   // run-time stop leaves the lock held: it guards half-repaired files.
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
-  if (mode == 'C') ReorganizeClientList(s);
+  if (mode == 'C') {
+    // An unattended run tells whether any byte of the client files changed.
+    if (s.input.AnswerYes) s.counts.ClientSumBefore = ClientFilesChecksum(s);
+    ReorganizeClientList(s);
+  }
   if (locked) ReleaseLock(s, kJobLock);
 }
 

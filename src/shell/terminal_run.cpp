@@ -22,13 +22,18 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
       // Ctrl+Break while the error is reported: the error's code stands.
     }
   } catch (const ProgramEnd& ended) {
-    end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, ended.exit_code, {}, {}};
+    end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak,
+                 ended.exit_code,
+                 {},
+                 {},
+                 ended.input_ended};
   }
   return end.exit_code;
 }
 
 int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
-                  bool last_screen_to_stderr, RunEnd* end) {
+                  bool last_screen_to_stderr, RunEnd* end,
+                  const std::function<void(SessionState&, const RunEnd&)>& at_end) {
   std::string error;
   auto platform = console::PlatformConsole::Start(error, last_screen_to_stderr);
   if (!platform) {
@@ -43,6 +48,7 @@ int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<
   RunEnd how;
   const int code = RunToItsEnd(s, body, how);
   if (end != nullptr) *end = how;
+  if (at_end) at_end(s, how);
   const std::string refused = EndReportOutput(s);
   // After a stop the settings file is still open; it is closed while the
   // signals are still the program's own.

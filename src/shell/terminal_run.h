@@ -24,8 +24,10 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
 
 // With last_screen_to_stderr the last screen's text, printed when standard
 // output is not a terminal, goes to the error output. end, when given, says
-// how the run ended.
+// how the run ended. at_end, when given, looks at the session once the run
+// has ended, before the terminal is restored.
 int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
-                  bool last_screen_to_stderr = false, RunEnd* end = nullptr);
+                  bool last_screen_to_stderr = false, RunEnd* end = nullptr,
+                  const std::function<void(SessionState&, const RunEnd&)>& at_end = {});
 
 }  // namespace korvex

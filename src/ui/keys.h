@@ -33,6 +33,10 @@ void DispatchHotKeys(SessionState& s);
 // the output switches acted on.
 void WaitForKey(SessionState& s, std::uint8_t k1, std::uint8_t k2, std::uint8_t k3, std::uint8_t k4, std::uint8_t k5);
 
+// The answer code given without a key (with AnswerYes): into CurrentKey,
+// and echoed at the cursor as WaitForKey echoes a typed answer.
+void AnswerWithoutKey(SessionState& s, std::uint8_t code);
+
 // The internal code of a scan code that has no service of its own (0 for one
 // the table does not list).
 std::uint8_t CodeOfScan(std::uint8_t scan);
