@@ -110,7 +110,8 @@ void SummarizeRun(SessionState& s, const RunEnd& end, RunSummary& r) {
     NoteNotOpened(s, {FixedText<14>(std::string_view(f.name.data())), f.error}, r);
     return;
   }
-  r.LockBusy = s.locks.LockBusy;
+  // A wait for the lock that Ctrl+Break ended was not given up.
+  r.LockBusy = s.locks.LockBusy && end.how == RunEnd::How::kNormal;
   r.LockGaveUp = s.locks.GaveUp;
   r.LockOwner = s.locks.LockOwner.str();
   if (r.Mode == 'N' && c.MissingNoteFileCount > 0) NoteNotOpened(s, c.MissingNoteFiles[0], r);
