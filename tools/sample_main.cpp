@@ -36,8 +36,8 @@ constexpr const char* kUsage =
     "                    (MAR 91, mar91, 0391; default: the current month)\n"
     "  --manifest        prints what was planted, as JSON, instead of the summary\n"
     "  --force           writes over the suite's files that DIR holds\n"
-    "  --help            show this text and exit\n"
-    "  --version         show the version and exit\n\n"
+    "  -h, --help        show this text and exit\n"
+    "  -V, --version     show the version and exit\n\n"
     "Exit codes: 0 written, 1 refused or not written, 2 bad command line.\n";
 
 int Fail(const std::string& message) { return kit::CommandLineError(kProgram, message); }

@@ -111,7 +111,8 @@ class Sample(Scratch):
             f.write(b"real data")
         before = digest(a)
         _, r = self.sample("a", expect=1)
-        self.assertIn(b"M--WORK.QDF", r.stderr)
+        self.assertIn(b"\n  M--WORK.QDF\n", r.stderr)
+        self.assertIn(b"\n  Q-D-RATE.DAT\n", r.stderr)  # a name without a drive, whole
         self.assertEqual(digest(a), before)
         # Any file of the suite counts, in any case, also a month the sample does not write.
         other = os.path.join(self.tmp, "other")
@@ -133,6 +134,22 @@ class Sample(Scratch):
         self.assertFalse(os.path.exists(d))
         r = run([tool("korvex-sample"), "--version"])
         self.assertEqual(r.stdout.decode().strip(), "korvex-sample " + VERSION)
+        # -h and -V are --help and --version, not a directory; another single dash is a mistake.
+        for program in ("korvex-sample", "korvex-inspect"):
+            with self.subTest(program=program):
+                here = os.path.join(self.tmp, "cwd-" + program)
+                os.mkdir(here)
+                r = subprocess.run([tool(program), "-h"], cwd=here, capture_output=True, timeout=60)
+                self.assertEqual(r.returncode, 0)
+                self.assertIn(b"Usage: " + program.encode(), r.stdout)
+                r = subprocess.run([tool(program), "-V"], cwd=here, capture_output=True, timeout=60)
+                self.assertEqual(r.stdout.decode().strip(), program + " " + VERSION)
+                self.assertEqual(subprocess.run([tool(program), "-x"], cwd=here, capture_output=True).returncode, 2)
+                self.assertEqual(os.listdir(here), [])
+        # The month forms of korvex N's prompt.
+        e = os.path.join(self.tmp, "e")
+        self.assertEqual(run([tool("korvex-sample"), "--month", "0391", e]).returncode, 0)
+        self.assertIn("MAR91NOT.QDF", digest(e))
 
 
 class SampleAndRepair(Scratch):
