@@ -132,6 +132,32 @@ TEST(ReindexScheduleAndLog, ASecondRunCanEraseWhatTheFirstLeft) {
   EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Log), twice.Contents());
 }
 
+// With --yes both questions are answered without a key (the input has
+// ended: a read would end the run), the links are counted as they are erased
+// by pass, and a check afterwards finds what a second run would erase.
+TEST(ReindexScheduleAndLog, WithYesNoKeyIsReadAndTheErasedAndLeftLinksAreCounted) {
+  Job job;
+  EntryDatabaseBuilder b(3);
+  b.Primary(1, -Link(2)).Reminder(2, 1, Link(1)).InUse(1).InUse(2);
+  b.WriteTo(job.t.dir, EntryDb::Log);
+  GoodDatabase().Primary(1, 9).WriteTo(job.t.dir, EntryDb::Schedule);
+  job.t.s.input.AnswerYes = true;
+  ReindexScheduleAndLog(job.t.s);
+  const JobCounts& c = job.t.s.counts;
+  EXPECT_EQ(c.Passes, 2);
+  EXPECT_EQ(c.EntryPasses[0].EntryFile.view(), "C:M--WORK.QDF");
+  EXPECT_EQ(c.EntryPasses[0].Erased, 1);  // the primary's slot
+  EXPECT_EQ(c.EntryPasses[1].EntryFile.view(), "C:M--JOURN.QDF");
+  EXPECT_EQ(c.EntryPasses[1].Erased, 1);
+  EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Schedule), GoodDatabase().Marked().Contents());
+  const auto log = test::ReadEntryDb(job.t.dir, EntryDb::Log);
+  EXPECT_EQ(BrokenScheduleAndLogLinks(job.t.s), 1);            // the reminder's link, for the next run
+  EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Log), log);  // the check wrote nothing
+  ReindexScheduleAndLog(job.t.s);
+  EXPECT_EQ(job.t.s.counts.LinksErased(), 1);
+  EXPECT_EQ(BrokenScheduleAndLogLinks(job.t.s), 0);
+}
+
 TEST(ReindexScheduleAndLog, ShowsTheWarningAndAsksTwiceWithBells) {
   ShownJob job;
   job.keys.Type("yn");
