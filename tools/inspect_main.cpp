@@ -29,8 +29,8 @@ constexpr const char* kUsage =
     "  --directory=DIR   the data directory, as DIR\n"
     "  --verbose         every file, every broken link and every problem\n"
     "  --json            the same content as JSON\n"
-    "  --help            show this text and exit\n"
-    "  --version         show the version and exit\n\n"
+    "  -h, --help        show this text and exit\n"
+    "  -V, --version     show the version and exit\n\n"
     "Exit codes: 0 nothing broken, 1 something broken, 2 bad command line.\n";
 
 int Fail(const std::string& message) { return kit::CommandLineError(kProgram, message); }

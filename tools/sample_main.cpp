@@ -14,6 +14,7 @@
 #include "kit/sample.h"
 #include "kit/tool_command_line.h"
 #include "locks/lock_files.h"
+#include "notes/reindex.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
 
@@ -31,11 +32,12 @@ constexpr const char* kUsage =
     "  --seed N          the sample of seed N (default 1); the same seed and\n"
     "                    month give the same bytes\n"
     "  --month \"MAR 91\"  the month whose notes are damaged, with the two\n"
-    "                    before it (default: the current month)\n"
+    "                    before it, as the month prompt of korvex N takes it\n"
+    "                    (MAR 91, mar91, 0391; default: the current month)\n"
     "  --manifest        prints what was planted, as JSON, instead of the summary\n"
     "  --force           writes over the suite's files that DIR holds\n"
-    "  --help            show this text and exit\n"
-    "  --version         show the version and exit\n\n"
+    "  -h, --help        show this text and exit\n"
+    "  -V, --version     show the version and exit\n\n"
     "Exit codes: 0 written, 1 refused or not written, 2 bad command line.\n";
 
 int Fail(const std::string& message) { return kit::CommandLineError(kProgram, message); }
@@ -93,8 +95,13 @@ int main(int argc, char** argv) {
   dos::Dos here;
   kit::SampleMonth month = kit::MonthOfDate(here.Today());
   if (!month_text.empty()) {
-    const auto m = kit::ParseSampleMonth(month_text);
-    if (!m) return Fail("--month " + month_text + ": expected a month from JAN 60 to SEP 49, such as \"MAR 91\"");
+    // The forms the month prompt of korvex N takes.
+    FixedText<6> text;
+    const auto m = MonthPromptAccepts(here, month_text, text) ? kit::ParseSampleMonth(text.view()) : std::nullopt;
+    if (!m)
+      return Fail("--month " + month_text +
+                  ": expected a month as the month prompt of korvex N takes it, from JAN 60 to SEP 49, such as "
+                  "\"MAR 91\", mar91 or 0391");
     month = *m;
   }
   if (!kit::ParseSampleMonth(month.Text())) return Fail("today lies past SEP 49: give --month");
@@ -107,7 +114,9 @@ int main(int argc, char** argv) {
   if (const std::vector<std::string> present = SuiteFilesPresent(dos, month); !present.empty() && !force) {
     std::fprintf(stderr, "korvex-sample: %s already holds files of the suite; nothing was written:\n",
                  directory.c_str());
-    for (const std::string& f : present) std::fprintf(stderr, "  %s\n", f.substr(2).c_str());
+    // The names without their drive, when they have one.
+    for (const std::string& f : present)
+      std::fprintf(stderr, "  %s\n", f.substr(f.size() >= 2 && f[1] == ':' ? 2 : 0).c_str());
     std::fprintf(stderr, "Choose an empty directory, or give --force to write over them.\n");
     return 1;
   }

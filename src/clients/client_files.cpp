@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "dos/crc32.h"
 #include "ui/keys.h"
 
 namespace korvex {
@@ -36,7 +37,36 @@ bool EscPressed(SessionState& s) {
   if (!s.con.KeyWaiting()) return false;
   const std::uint8_t code = s.con.ReadKeyCode();
   if (code == 0) s.con.ReadKeyCode();  // the scan code belongs to the same key
-  return code == kKeyEsc;
+  // With --yes no typed key counts: it is read only to be discarded.
+  return code == kKeyEsc && !s.input.AnswerYes;
+}
+
+namespace {
+
+// The file's size and its whole records, as the run has left it; 0 for a
+// file that cannot be opened.
+void AddFile(SessionState& s, std::string_view name, std::size_t record_size, dos::Crc32& crc,
+             std::span<std::uint8_t> buffer) {
+  RecordFile file(s.dos);
+  file.Bind(name);
+  std::int64_t bytes = 0;
+  if (file.OpenToCheck(record_size) != dos::kOk || file.SizeInBytes(bytes) != dos::kOk) bytes = -1;
+  crc.Add(std::span(reinterpret_cast<const std::uint8_t*>(&bytes), sizeof bytes));
+  for (std::int64_t r = 0; bytes > 0 && r < bytes / static_cast<std::int64_t>(record_size); ++r) {
+    if (file.Read(buffer) != dos::kOk) break;
+    crc.Add(buffer.first(record_size));
+  }
+  file.Close();
+}
+
+}  // namespace
+
+std::uint32_t ClientFilesChecksum(SessionState& s) {
+  dos::Crc32 crc;
+  ClientFiles f(s.dos);
+  AddFile(s, s.shell.Names.ClientFile.view(), kClientRecordSize, crc, f.Record);
+  AddFile(s, s.shell.Names.ClientIndex.view(), kClientIndexSize, crc, f.Memory.Bytes);
+  return crc.Value();
 }
 
 void AppendNumber(FixedText<80>& text, long n) {

@@ -63,6 +63,11 @@ std::int64_t RecordsOf(RecordFile& file, SourcePlace where = SourcePlace::curren
 // is discarded, a key without a character together with its scan code.
 bool EscPressed(SessionState& s);
 
+// A checksum of the client file and its index, as this run sees them (in a
+// dry run with what it kept in memory): their sizes and whole records. Every
+// file is opened for reading only. Two equal sums mean no byte changed.
+std::uint32_t ClientFilesChecksum(SessionState& s);
+
 // Appends n in decimal, without leading blanks or zeros.
 void AppendNumber(FixedText<80>& text, long n);
 

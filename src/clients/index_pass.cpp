@@ -26,7 +26,11 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   // The old entries are all computed or cleared below, so an index that
   // cannot be read is no reason to stop: this pass rebuilds it.
   LoadClientIndex(s, f);
-  if (f.File.Open(kClientRecordSize) != dos::kOk) return;
+  if (f.File.Open(kClientRecordSize) != dos::kOk) {
+    s.counts.ClientFile = {FixedText<14>(f.File.Name().view()), f.File.OpenFailure()};
+    return;
+  }
+  s.counts.ClientFileOpened = true;
   // A report tells how many entries the rebuilt index changes.
   dos::FileChanges* explainer = Explainer(s);
   std::unique_ptr<ClientIndex> old;
@@ -48,6 +52,7 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
       MakeReplacedClientRecord(f.Record);
       Check(f.File.Write(f.Record));
       if (explainer != nullptr) explainer->EndExplanation();
+      ++s.counts.Replaced;
     }
     if (r >= 1) {
       if (read) ShowMessage(s, ClientCodeOf(f.Record).view());
@@ -55,6 +60,7 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
     }
   }
   Check(f.File.Close());
+  s.counts.Clients = static_cast<std::int32_t>(std::max<std::int64_t>(records - 1, 0));
 
   for (std::int64_t k = std::max<std::int64_t>(records, 1); k <= kClientIndexEntries; ++k) f.Memory.SetEntry(k, 0);
   s.repairs.Add(ProblemCode::kClientIndex);
@@ -72,6 +78,7 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   Check(f.Index.Write(f.Memory.Bytes));
   Check(f.Index.Close());
   if (explainer != nullptr) explainer->EndExplanation();
+  s.counts.IndexWritten = true;
   MarkShareable(s, s.shell.Names.ClientIndex.view());
 }
 

@@ -31,8 +31,16 @@ void ReorganizeClientList(SessionState& s) {
   f.File.Bind(s.shell.Names.ClientFile.view());
   if (f.File.Open(kClientRecordSize) != dos::kOk) return;
   const std::int64_t records = RecordsOf(f.File);
-  if (!RoomForRewrite(s, records)) return;
-  if (records > kMostRecords) return;
+  ClientSortEnd& end = s.counts.Sort;
+  if (!RoomForRewrite(s, records)) {
+    end = ClientSortEnd::kNoRoom;
+    return;
+  }
+  if (records > kMostRecords) {
+    end = ClientSortEnd::kTooMany;
+    return;
+  }
+  end = ClientSortEnd::kStopped;
   if (!AlphabetizeClients(s, f, *s.shell.Tables)) return;
   ShowMessage(s, "");
   WriteSortedClientFile(s, f, *s.shell.Tables);

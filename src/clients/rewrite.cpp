@@ -74,7 +74,10 @@ bool FilesOnDisk(SessionState& s, ClientFiles& f, char letter) {
       message.Append(s.shell.Names.ClientFile.view().substr(2, 8));
       message.Append(" files not on disk -- press <\xC4\xD9");
       ShowMessage(s, message.view());
-      WaitForKey(s, kKeyEnter, kKeyEsc, kKeyDone, 0, 0);
+      if (s.input.AnswerYes)
+        AnswerWithoutKey(s, kKeyEnter);
+      else
+        WaitForKey(s, kKeyEnter, kKeyEsc, kKeyDone, 0, 0);
       s.con.MoveCursor(1, row + 1);
       s.input.CurrentKey = kKeyEsc;
     }
@@ -94,7 +97,13 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
     t.NewIndexCopy[static_cast<std::size_t>(k - 1)] = f.Memory.Entry(k);
   }
   // A client file without any record, not even the header, is left as it is.
-  if (!FilesOnDisk(s, f, 'C') || RecordsOf(f.File) == 0) {
+  if (!FilesOnDisk(s, f, 'C')) {
+    s.counts.Sort = ClientSortEnd::kFilesGone;
+    s.input.CurrentKey = 0;
+    return;
+  }
+  if (RecordsOf(f.File) == 0) {
+    s.counts.Sort = ClientSortEnd::kDone;
     s.input.CurrentKey = 0;
     return;
   }
@@ -147,6 +156,7 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
   Check(f.Temp.ReplaceByRename(client));
   if (explainer != nullptr) explainer->EndExplanation();
   Check(f.Temp.FlushDirectory());
+  s.counts.Sort = ClientSortEnd::kDone;
   s.input.CurrentKey = 0;
 }
 

@@ -45,6 +45,8 @@ constexpr std::array<ProblemKind, kProblemCodes> kTable = {{
     {C::kLockPresent, "lock-present", ' ', true, "lock present", "the lock file {file} is there, {reason}", ""},
     {C::kTooManyRecords, "too-many-records", ' ', true, "too many records",
      "the {what} {file} holds {count} records, more than the {value} its format can count", ""},
+    // The reason names the file or directory, what is wrong with it and the job it stops.
+    {C::kJobNeedsFile, "job-needs-file", ' ', true, "job needs file", "{reason}", ""},
 }};
 
 // The placeholder at the start of text ("{entry}..."), filled in.

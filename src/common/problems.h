@@ -34,8 +34,9 @@ enum class ProblemCode : std::uint8_t {
   kSettingsDrive = 15,
   kLockPresent = 16,
   kTooManyRecords = 17,
+  kJobNeedsFile = 18,
 };
-inline constexpr std::size_t kProblemCodes = 18;
+inline constexpr std::size_t kProblemCodes = 19;
 
 struct ProblemKind {
   ProblemCode code;

@@ -41,9 +41,12 @@ class RecordFile {
   void Bind(std::string_view name) {
     name_ = name;
     file_ = -1;
+    open_failure_ = dos::kOk;
   }
   const FixedText<80>& Name() const { return name_; }
   bool IsOpen() const { return open_; }
+  // Why the last open or create failed; 0 when it did not, or none was made.
+  IoResult OpenFailure() const { return open_failure_; }
   // How the record of changes names the fields of this file's records; the
   // job that knows the format sets it when it opens its files.
   void Describe(const dos::FileLayout& layout) { layout_ = &layout; }
@@ -51,6 +54,10 @@ class RecordFile {
   IoResult Open(std::size_t record_size);  // existing file, read and write; never creates
   // Existing file for reading only: every write fails with 5 (access denied).
   IoResult OpenReadOnly(std::size_t record_size);
+  // For reading only, as this run has left the file: in a dry run through
+  // the record of changes, which holds what the run wrote; otherwise as
+  // OpenReadOnly.
+  IoResult OpenToCheck(std::size_t record_size);
   IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
   // Like Create, but the file is made beside file, where it can replace that
   // file in one step (Dos::CreateBeside); only the bound name's last part counts.
@@ -62,6 +69,9 @@ class RecordFile {
   IoResult Write(std::span<const std::uint8_t> record);
   IoResult Size(std::int64_t& records);       // whole records in the file
   IoResult SizeInBytes(std::int64_t& bytes);  // whole records and a torn last one, if any
+  // Closing a file that is not open gives 103 without noting a failure, so
+  // that the files a job closes on its way out never hide the failure that
+  // stopped it.
   IoResult Close();
   IoResult Flush();  // what was written reaches the disk
   IoResult Erase();  // the bound name; the file must be closed
@@ -80,18 +90,22 @@ class RecordFile {
   IoResult Opened(IoResult result);
   void StopOnUndoFailure(IoResult result);
   IoResult Created(IoResult result);  // a new file holds no record
-  IoResult OpenExisting(std::size_t record_size, bool writable);
+  IoResult OpenExisting(std::size_t record_size, bool writable, bool as_run_left_it = false);
 
   dos::Dos* dos_;
   FixedText<80> name_;
   int handle_ = -1;  // -1 also for a file that a dry run keeps in memory only
   bool open_ = false;
   bool read_only_ = false;
-  int file_ = -1;  // the file's number in the record of changes; -1 until known
+  bool via_changes_ = false;  // its operations go through the record of changes
+  int file_ = -1;             // the file's number in the record of changes; -1 until known
   const dos::FileLayout* layout_ = nullptr;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records
   std::int64_t records_ = -1;  // whole records in the file; -1 until known
+  // Why the last open or create of this file failed, 0 when it did not:
+  // named beside a later "file not open".
+  IoResult open_failure_ = dos::kOk;
 };
 
 // The most records a file of the suite's formats can hold: their record

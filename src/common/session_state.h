@@ -11,6 +11,7 @@
 
 #include "common/fixed_text.h"
 #include "common/problems.h"
+#include "common/job_counts.h"
 #include "common/real6.h"
 #include "common/record_file.h"
 #include "common/text_file.h"
@@ -122,6 +123,11 @@ struct SessionState {
     FixedText<80> InitialText;
     std::int16_t FieldWidth = 0;
     std::uint8_t ScratchKey = 0;  // a key read only to be waited for
+    // --yes: every question of a job is answered yes and the month prompt
+    // with AnsweredMonth, without a key; no typed key is taken but Ctrl+Break
+    // and Esc at the lock wait.
+    bool AnswerYes = false;
+    FixedText<80> AnsweredMonth;
     std::array<SavedScreen, 3> ScreenStack{};
   } input;
 
@@ -165,7 +171,14 @@ struct SessionState {
     FixedText<5> LockOwner;
     bool LockBusy = false;
     LockWatch Watch;  // the console's, while a lock is held
+    // With AnswerYes: how long a held lock is waited for, counted in the
+    // wait's own pauses; GaveUp once that time has passed.
+    std::int32_t WaitLimitMs = 60000;
+    bool GaveUp = false;
   } locks;
+
+  // What the job did, for the closing line and the exit status.
+  JobCounts counts;
 };
 
 }  // namespace korvex

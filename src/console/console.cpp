@@ -50,12 +50,12 @@ void Console::EndOnTermination() {
   throw ProgramEnd{128 + keys_.Termination()};
 }
 
-void Console::Break(std::string line) {
+void Console::Break(std::string line, bool input_ended) {
   keys_.Discard();
   pending_scan_ = -1;
   screen_.Write("^C\r\n");
   Flush();
-  throw ProgramEnd{kBreakExitCode, std::move(line)};
+  throw ProgramEnd{kBreakExitCode, std::move(line), input_ended};
 }
 
 bool Console::InputEnded() {
@@ -161,7 +161,7 @@ std::uint8_t Console::ReadKeyCode() {
       return 0;
     }
     // The input has ended while the program waits: end as Ctrl+Break does.
-    if (keys_.Ended()) Break();
+    if (keys_.Ended()) Break({}, true);
     keys_.Wait();
     Flush();  // a resized terminal is drawn again while we wait
   }

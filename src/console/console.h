@@ -134,7 +134,7 @@ class Console {
   // writes, which show a pass's progress, look, so that a long pass ends
   // soon.
   void EndOnTermination();
-  [[noreturn]] void Break(std::string line = {});
+  [[noreturn]] void Break(std::string line = {}, bool input_ended = false);
   // Shows the screen unless it was shown very recently (before now).
   void Refresh(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
   void Look();  // calls the watch when it is due

@@ -10,9 +10,13 @@
 namespace korvex {
 
 struct ProgramEnd {
-  explicit ProgramEnd(int code, std::string said = {}) : exit_code(code), line(std::move(said)) {}
+  explicit ProgramEnd(int code, std::string said = {}, bool ended = false)
+      : exit_code(code), line(std::move(said)), input_ended(ended) {}
   int exit_code;
   std::string line;  // for the error output once the terminal is restored; may be empty
+  // Ended as Ctrl+Break does because the input ended while the program
+  // waited for a key.
+  bool input_ended = false;
 };
 
 }  // namespace korvex

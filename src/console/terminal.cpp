@@ -1,5 +1,6 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -29,6 +30,10 @@ volatile sig_atomic_t g_termination = 0;  // the termination signal the run unwi
 void (*volatile g_on_noted)(int) = nullptr;
 void (*volatile g_on_fatal)(int) = nullptr;
 bool g_raw = false;
+// Where the screen is drawn: standard output when it is a terminal, else
+// standard input's terminal when it has one; -1 when there is none.
+int g_screen_fd = -1;
+bool g_screen_fd_opened = false;
 termios g_saved{};
 termios g_raw_mode{};
 std::string_view g_reset = AnsiRenderer::ResetCodes(CursorCodes::kDecscusr);  // chosen by Start
@@ -45,9 +50,9 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 
 void RestoreTerminalFromSignal() {
   if (g_raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
-  if (isatty(STDOUT_FILENO)) {
-    WriteAll(STDOUT_FILENO, g_reset.data(), g_reset.size());
-    WriteAll(STDOUT_FILENO, "\r\n", 2);
+  if (g_screen_fd >= 0) {
+    WriteAll(g_screen_fd, g_reset.data(), g_reset.size());
+    WriteAll(g_screen_fd, "\r\n", 2);
   }
 }
 
@@ -306,7 +311,7 @@ class TerminalDisplay : public Display {
     }
     std::string out;
     renderer_.Render(screen, bells, out);
-    WriteAll(STDOUT_FILENO, out.data(), out.size());
+    WriteAll(g_screen_fd, out.data(), out.size());
   }
 
   // The last frame, with the bells rung since the frame before it.
@@ -314,14 +319,14 @@ class TerminalDisplay : public Display {
     std::string out;
     renderer_.Render(screen, bells, out);
     renderer_.Leave(screen, out);
-    WriteAll(STDOUT_FILENO, out.data(), out.size());
+    WriteAll(g_screen_fd, out.data(), out.size());
   }
 
   // Another program starts at the top-left of a terminal cleared in its own
   // colours, with the usual cursor.
   static void HandOver() {
     static constexpr char kPlain[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[0 q";
-    WriteAll(STDOUT_FILENO, kPlain, sizeof kPlain - 1);
+    WriteAll(g_screen_fd, kPlain, sizeof kPlain - 1);
   }
   void TakeBack() { renderer_.Forget(); }
   void Repaint() { renderer_.Invalidate(); }
@@ -395,16 +400,43 @@ struct PlatformConsole::Parts {
   std::unique_ptr<Console> console;
 };
 
+namespace {
+
+// The terminal the screen is drawn on: standard output's, or, when standard
+// output goes elsewhere (a pipe, a file), standard input's, opened anew for
+// writing since standard input may be open for reading only.
+int ScreenTerminal(bool& opened) {
+  opened = false;
+  if (isatty(STDOUT_FILENO)) return STDOUT_FILENO;
+  if (!isatty(STDIN_FILENO)) return -1;
+  if (const char* name = ttyname(STDIN_FILENO); name != nullptr) {
+    const int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && isatty(fd)) {
+      opened = true;
+      return fd;
+    }
+    if (fd >= 0) close(fd);
+  }
+  return STDIN_FILENO;
+}
+
+}  // namespace
+
 std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error, bool last_screen_to_stderr) {
-  if (isatty(STDOUT_FILENO)) {
+  bool opened = false;
+  const int screen_fd = ScreenTerminal(opened);
+  if (screen_fd >= 0) {
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+    if (ioctl(screen_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
         (ws.ws_col < Screen::kCols || ws.ws_row < Screen::kRows)) {
       error = "the terminal is " + std::to_string(ws.ws_col) + "x" + std::to_string(ws.ws_row) +
               "; korvex needs at least 80 columns and 25 rows";
+      if (opened) close(screen_fd);
       return nullptr;
     }
   }
+  g_screen_fd = screen_fd;
+  g_screen_fd_opened = opened;
   auto parts = std::make_unique<Parts>();
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved) == 0) {
     g_raw_mode = g_saved;
@@ -419,7 +451,7 @@ std::unique_ptr<PlatformConsole> PlatformConsole::Start(std::string& error, bool
     parts->keys = std::make_unique<PipeKeyboard>();
   }
   Display* display = nullptr;
-  if (isatty(STDOUT_FILENO)) {
+  if (g_screen_fd >= 0) {
     const char* term = std::getenv("TERM");
     const CursorCodes codes = CursorCodesFor(term == nullptr ? "" : term);
     g_reset = AnsiRenderer::ResetCodes(codes);
@@ -469,6 +501,9 @@ void PlatformConsole::Finish() {
     g_raw = false;
   }
   ResetSignals();
+  if (g_screen_fd_opened) close(g_screen_fd);
+  g_screen_fd = -1;
+  g_screen_fd_opened = false;
 }
 
 }  // namespace korvex::console

@@ -2,7 +2,10 @@
 // a terminal in raw mode through the key parser, or, when standard input is
 // not a terminal, its bytes as the keys (a 0 byte followed by a scan code is
 // a key without a character; byte 3 is Ctrl+Break). The screen is drawn at the
-// terminal's top-left with ANSI sequences, cell by changed cell. The terminal
+// terminal's top-left with ANSI sequences, cell by changed cell: on standard
+// output when it is a terminal, otherwise on standard input's terminal, so
+// that a run whose output goes to a pipe or a file still shows its screens
+// where its keys are typed. The terminal
 // is restored on every way out, and what the program showed last stays on it.
 #pragma once
 
@@ -16,10 +19,11 @@ namespace korvex::console {
 class PlatformConsole {
  public:
   // Takes over the terminal. Fails, with a message and nothing changed, when
-  // standard output is a terminal smaller than 80x25. When standard output
-  // is not a terminal the last screen is printed there as text at the end,
-  // or on the error output with last_screen_to_stderr (standard output
-  // then carries something else, such as a report).
+  // the terminal the screen is drawn on is smaller than 80x25. When neither
+  // standard output nor standard input is a terminal the last screen is
+  // printed on standard output as text at the end, or on the error output
+  // with last_screen_to_stderr (standard output then carries something
+  // else, such as a report).
   static std::unique_ptr<PlatformConsole> Start(std::string& error, bool last_screen_to_stderr = false);
   ~PlatformConsole();
   PlatformConsole(const PlatformConsole&) = delete;

@@ -257,9 +257,11 @@ std::string Dos::HostPath(std::string_view name) const {
   return Join(cwd.data(), path);
 }
 
-void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error, std::string_view detail) {
+void Dos::NoteFailure(const char* operation, std::string_view name, IoResult error, std::string_view detail,
+                      IoResult open_error) {
   failure_.operation = operation;
   failure_.error = error;
+  failure_.open_error = open_error;
   const auto copy = [](std::string_view text, auto& into) {
     const std::size_t n = std::min(text.size(), into.size() - 1);
     std::copy_n(text.data(), n, into.data());

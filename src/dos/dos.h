@@ -213,8 +213,12 @@ class Dos {
     std::array<char, 81> name{};    // the DOS name, zero-ended
     std::array<char, 96> detail{};  // what more the line says, zero-ended; may be empty
     IoResult error = kOk;
+    // With error 103: why the file's open had failed before, 0 when it
+    // never was opened or its open is not known to have failed.
+    IoResult open_error = kOk;
   };
-  void NoteFailure(const char* operation, std::string_view name, IoResult error, std::string_view detail = {});
+  void NoteFailure(const char* operation, std::string_view name, IoResult error, std::string_view detail = {},
+                   IoResult open_error = kOk);
   const Failure& LastFailure() const { return failure_; }
 
   // Files by host path, outside the drive letters (dos/paths.cpp): the

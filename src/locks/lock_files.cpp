@@ -152,15 +152,28 @@ void TakeLock(SessionState& s, std::string_view code) {
   s.con.ReadCursorState(col, row, shape);
   bool shown_any = false;
   s.status.WorkLine = "";
+  // With --yes the wait is counted in its own pauses, and only Esc of the
+  // keys typed meanwhile counts.
+  const bool limited = s.input.AnswerYes;
+  std::int32_t waited_ms = 0;
+  const auto pause = [&](int ms) {
+    s.con.Pause(ms);
+    waited_ms += ms;
+  };
   do {
     s.input.ScratchKey = 0;
     if (s.con.KeyWaiting()) s.input.ScratchKey = s.con.ReadKeyCode();
+    if (limited && s.input.ScratchKey != kEsc) s.input.ScratchKey = 0;
     if (s.input.ScratchKey == kCtrlF)
       s.settings.LastIOResult = static_cast<std::int16_t>(s.dos.Delete(name.view()));  // whoever holds it
     TryLock(s, code);
+    if (s.locks.LockBusy && limited && waited_ms >= s.locks.WaitLimitMs) {
+      s.locks.GaveUp = true;
+      break;
+    }
     if (s.locks.LockBusy) {
       s.con.StartTone(200);
-      s.con.Pause(10);
+      pause(10);
       s.con.StopTone();
       if (s.locks.LockOwner.empty()) {
         ShowMessage(s, "Press ESC & try again...");
@@ -172,8 +185,9 @@ void TakeLock(SessionState& s, std::string_view code) {
         if (s.status.WorkLine != message.view()) ShowMessage(s, message.view());
         shown_any = true;
       }
-      if (s.input.ScratchKey != kEsc && s.con.InputEnded()) EndOfInputWhileHeld(s, name.view());
-      if (!s.locks.LockOwner.empty()) s.con.Pause(1000);
+      // With --yes the wait ends by its limit, not with the input.
+      if (!limited && s.input.ScratchKey != kEsc && s.con.InputEnded()) EndOfInputWhileHeld(s, name.view());
+      if (!s.locks.LockOwner.empty()) pause(1000);
     }
   } while (s.locks.LockBusy && s.input.ScratchKey != kEsc);
   s.input.ScratchKey = saved_key;

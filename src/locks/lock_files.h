@@ -19,7 +19,9 @@ namespace korvex {
 // Waits, beeping and naming the holder, until the lock is taken (LockBusy
 // false) or the user gives up with Esc (LockBusy true). Ctrl+F breaks the lock.
 // The end of piped input while the lock is held by another ends the run as
-// at a question (exit code 255), with a line that names the holder.
+// at a question (exit code 255), with a line that names the holder. With
+// AnswerYes no key but Esc counts, and after WaitLimitMs of the wait's
+// pauses it gives up (LockBusy and GaveUp true).
 void TakeLock(SessionState& s, std::string_view code);
 // One attempt; sets LockOwner and LockBusy. A lock file that cannot be
 // created for another reason than that it exists (its directory is missing

@@ -25,13 +25,23 @@ NoteFileNames NoteFileNamesOf(char drive, std::string_view month_name, std::stri
           NameOfMonth(drive, month_name, year_text, kPortionFileSuffix)};
 }
 
-bool OpenNoteMonth(NoteMonth& m, const NoteFileNames& names) {
+namespace {
+
+bool OpenMonthFiles(NoteMonth& m, const NoteFileNames& names, IoResult (RecordFile::*open)(std::size_t)) {
   m.NoteFile.Bind(names.NoteFile.view());
   m.NoteIndexFile.Bind(names.NoteIndex.view());
   m.PortionFile.Bind(names.PortionFile.view());
   m.NoteFile.Describe(kNoteFileLayout);
-  return m.NoteFile.Open(kNoteRecordSize) == dos::kOk && m.NoteIndexFile.Open(kNoteIndexSize) == dos::kOk &&
-         m.PortionFile.Open(kNotePortionSize) == dos::kOk;
+  return (m.NoteFile.*open)(kNoteRecordSize) == dos::kOk && (m.NoteIndexFile.*open)(kNoteIndexSize) == dos::kOk &&
+         (m.PortionFile.*open)(kNotePortionSize) == dos::kOk;
+}
+
+}  // namespace
+
+bool OpenNoteMonth(NoteMonth& m, const NoteFileNames& names) { return OpenMonthFiles(m, names, &RecordFile::Open); }
+
+bool OpenNoteMonthToCheck(NoteMonth& m, const NoteFileNames& names) {
+  return OpenMonthFiles(m, names, &RecordFile::OpenToCheck);
 }
 
 IoResult LoadNoteIndex(NoteMonth& m) {

@@ -64,6 +64,8 @@ struct NoteMonth {
 // Binds the three files to names and opens them for reading and writing,
 // creating none. True when all three are open.
 bool OpenNoteMonth(NoteMonth& m, const NoteFileNames& names);
+// The same for reading only, as the run has left them (RecordFile::OpenToCheck).
+bool OpenNoteMonthToCheck(NoteMonth& m, const NoteFileNames& names);
 // Record 0 of the note index into NoteIndex, which is cleared first: a short
 // index file gives the entries it holds, and the ones it lacks are 0.
 // The result of the read, which the repair job does not consult.

@@ -19,4 +19,15 @@ void ReindexNotes(SessionState& s);
 // closed afterwards, the note file flushed to disk first when it was written.
 void ReindexNoteMonth(SessionState& s, NoteMonth& m);
 
+// After the job: the portion links of the month MonthName and YearText name
+// that still break the rule, as the run has left the files; every file is
+// opened for reading only and nothing is written.
+std::int32_t BrokenPortionLinks(SessionState& s);
+
+// Whether the month prompt accepts text as typed into its six-character
+// field ("MAR 91", "mar91", "0391", "T"...), checked on a session of its own
+// with today's date from dos and no screen or keys; month then names the
+// month as the job's files are named by it ("MAR 91").
+bool MonthPromptAccepts(dos::Dos& dos, std::string_view text, FixedText<6>& month);
+
 }  // namespace korvex

@@ -7,7 +7,9 @@ EntryDatabase::~EntryDatabase() {
   CloseEntryDatabase(*this);
 }
 
-void OpenEntryDatabase(SessionState& s, EntryDatabase& db) {
+namespace {
+
+void OpenEntryFiles(SessionState& s, EntryDatabase& db, IoResult (RecordFile::*open)(std::size_t)) {
   db.EntryFile.Close();
   db.EntryIndexFile.Close();
   db.RemarkFile.Close();
@@ -22,13 +24,19 @@ void OpenEntryDatabase(SessionState& s, EntryDatabase& db) {
   db.RemarkIndexFile.Bind(log ? n.LogRemarkIndex : n.ScheduleRemarkIndex);
   db.EntryFile.Describe(kEntryFileLayout);
 
-  db.EntryFile.Open(kEntryRecordSize);
-  db.EntryIndexFile.Open(kEntryIndexSize);
-  db.RemarkFile.Open(kRemarkRecordSize);
-  db.RemarkIndexFile.Open(kRemarkIndexSize);
+  (db.EntryFile.*open)(kEntryRecordSize);
+  (db.EntryIndexFile.*open)(kEntryIndexSize);
+  (db.RemarkFile.*open)(kRemarkRecordSize);
+  (db.RemarkIndexFile.*open)(kRemarkIndexSize);
 
   LoadEntryIndexes(db);
 }
+
+}  // namespace
+
+void OpenEntryDatabase(SessionState& s, EntryDatabase& db) { OpenEntryFiles(s, db, &RecordFile::Open); }
+
+void OpenEntryDatabaseToCheck(SessionState& s, EntryDatabase& db) { OpenEntryFiles(s, db, &RecordFile::OpenToCheck); }
 
 IoResult LoadEntryIndexes(EntryDatabase& db) {
   // A failed read may have left part of the file in the buffer; it must not

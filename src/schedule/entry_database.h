@@ -82,6 +82,9 @@ struct EntryDatabase {
 // loaded and again when the load fails, so that a missing or short index
 // marks no record as in use.
 void OpenEntryDatabase(SessionState& s, EntryDatabase& db);
+// The same with every file opened for reading only, as the run has left it
+// (RecordFile::OpenToCheck).
+void OpenEntryDatabaseToCheck(SessionState& s, EntryDatabase& db);
 // Loads both indexes of the open files of db as OpenEntryDatabase does; the
 // result of reading the entry index.
 IoResult LoadEntryIndexes(EntryDatabase& db);

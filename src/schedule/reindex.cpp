@@ -42,11 +42,11 @@ void ShowLinkTest(SessionState& s) { s.con.WriteDirect(">", kStatusRow, kProgres
 
 // Erases one link field of entry i: read the whole record, clear the field,
 // write the whole record, at once. A record that cannot be read is not
-// written; a failed write is not reported.
-void EraseLink(EntryDatabase& db, int i, std::size_t offset) {
+// written; a failed write is not reported, only not counted.
+void EraseLink(SessionState& s, EntryDatabase& db, int i, std::size_t offset) {
   if (ReadEntry(db, i) != dos::kOk) return;
   SetInt16(db.Buffer, offset, 0);
-  WriteEntry(db, i);
+  if (WriteEntry(db, i) == dos::kOk) ++s.counts.EntryPasses[static_cast<std::size_t>(s.counts.Passes)].Erased;
 }
 
 // A count that cannot be had is unknown, and a test that needs it erases
@@ -93,7 +93,7 @@ struct PassAccount {
 
   // Link (slot, number) of entry i, value v, broken by rule with count
   // records in the file it points into; the erasure follows.
-  void Erasing(int i, std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int32_t count) {
+  void Erasing(int i, std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int64_t count) {
     const auto code = static_cast<ProblemCode>(rule);
     s.repairs.Add(code);
     if (explainer == nullptr) return;
@@ -119,25 +119,27 @@ struct PassAccount {
   }
 };
 
-void CheckEntry(SessionState& s, EntryDatabase& db, int i, PassAccount& account) {
+// Tests every link of entry i, which the buffer holds, by the link rules;
+// broken(slot, number, value, rule, count, offset) runs for each link that
+// breaks one, with count the records of the file it points into: the job's
+// erasure or a count. With shown the progress field marks each read of a
+// linked record.
+template <typename Broken>
+void CheckEntry(SessionState& s, EntryDatabase& db, int i, bool shown, Broken broken) {
   std::array<std::int16_t, kReminderSlots> reminders;
   std::array<std::int16_t, kRemarkSlots> remarks;
   for (int j = 1; j <= kReminderSlots; ++j) reminders[j - 1] = GetInt16(db.Buffer, ReminderLinkOffset(j));
   for (int k = 1; k <= kRemarkSlots; ++k) remarks[k - 1] = GetInt16(db.Buffer, RemarkLinkOffset(k));
   std::int64_t n = 0;
 
-  const auto show = [&s] { ShowLinkTest(s); };
-  const auto erase = [&](std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int32_t count,
-                         std::size_t offset) {
-    account.Erasing(i, slot, number, v, rule, count);
-    EraseLink(db, i, offset);
-    account.Erased();
+  const auto show = [&s, shown] {
+    if (shown) ShowLinkTest(s);
   };
 
   // The primary event must list this entry among its reminders.
   if (const std::int16_t v = GetInt16(db.Buffer, kPrimaryLinkOffset); v != 0 && Count(db.EntryFile, n)) {
     if (const LinkRule rule = PrimaryLinkRule(db, i, v, n, show); rule != LinkRule::kHolds)
-      erase("primary", 0, v, rule, n, kPrimaryLinkOffset);
+      broken("primary", 0, v, rule, n, kPrimaryLinkOffset);
   }
 
   // Each reminder must name this entry, with a positive link, as its primary.
@@ -145,7 +147,7 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i, PassAccount& account)
     const std::int16_t w = reminders[j - 1];
     if (w == 0 || !Count(db.EntryFile, n)) continue;
     if (const LinkRule rule = ReminderLinkRule(db, i, w, n, show); rule != LinkRule::kHolds)
-      erase("reminder", j, w, rule, n, ReminderLinkOffset(j));
+      broken("reminder", j, w, rule, n, ReminderLinkOffset(j));
   }
 
   // Remark links must stay within the remark file; no remark is read. Only
@@ -154,7 +156,7 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i, PassAccount& account)
   for (int k = 1; k <= kRemarkSlots; ++k) {
     const std::int16_t link = remarks[k - 1];
     if (link > 0 && Count(db.RemarkFile, m) && RemarkLinkBroken(link, m))
-      erase("remark", k, link, LinkRule::kRemarkPastEnd, m, RemarkLinkOffset(k));
+      broken("remark", k, link, LinkRule::kRemarkPastEnd, m, RemarkLinkOffset(k));
   }
 }
 
@@ -178,6 +180,8 @@ void MarkHeader(SessionState& s, EntryDatabase& db) {
 void ReindexPass(SessionState& s, EntryDatabase& db) {
   CheckLockHeld(s);
   OpenEntryDatabase(s, db);
+  EntryPassCount& count = s.counts.EntryPasses[static_cast<std::size_t>(s.counts.Passes)];
+  count.EntryFile = db.EntryFile.Name().view();
   ShowMessage(s, kPassMessage);
   PassAccount account{s, db, Explainer(s)};
   std::unique_ptr<StartOfPass> start;
@@ -190,25 +194,62 @@ void ReindexPass(SessionState& s, EntryDatabase& db) {
     if (db.Slot(i) == 0) continue;
     ShowSlot(s, i);
     if (ReadEntry(db, i) != dos::kOk) continue;
-    CheckEntry(s, db, i, account);
+    CheckEntry(s, db, i, true,
+               [&](std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int64_t records,
+                   std::size_t offset) {
+                 account.Erasing(i, slot, number, v, rule, records);
+                 EraseLink(s, db, i, offset);
+                 account.Erased();
+               });
   }
   MarkHeader(s, db);
   // The repairs reach the disk before the lock is released.
   Check(db.EntryFile.Flush());
   db.EntryFileWritten = false;
   s.schedule.LogMode = false;
+  count.Done = true;
+  ++s.counts.Passes;
+}
+
+// The links of one database that break a rule as the files stand, the
+// database opened for reading only.
+std::int32_t BrokenLinksOf(SessionState& s, EntryDatabase& db) {
+  OpenEntryDatabaseToCheck(s, db);
+  std::int32_t broken = 0;
+  for (int i = 1; i <= kEntrySlots; ++i) {
+    if (db.Slot(i) == 0 || ReadEntry(db, i) != dos::kOk) continue;
+    CheckEntry(s, db, i, false, [&](std::string_view, int, std::int16_t, LinkRule, std::int64_t, std::size_t) { ++broken; });
+  }
+  CloseEntryDatabase(db);
+  return broken;
 }
 
 }  // namespace
 
+std::int32_t BrokenScheduleAndLogLinks(SessionState& s) {
+  EntryDatabase db(s.dos);
+  const bool log = s.schedule.LogMode;
+  s.schedule.LogMode = true;
+  std::int32_t broken = BrokenLinksOf(s, db);
+  s.schedule.LogMode = false;
+  broken += BrokenLinksOf(s, db);
+  s.schedule.LogMode = log;
+  return broken;
+}
+
 void ReindexScheduleAndLog(SessionState& s) {
+  s.counts.EntryPasses = {};
+  s.counts.Passes = 0;
   s.schedule.LogMode = true;
   s.con.ClearWindow();
   for (std::size_t line = 0; line < kWarning.size(); ++line) {
     if (line > 0) s.con.Write("\r\n");
     s.con.Write(kWarning[line]);
   }
-  if (!ConfirmDrasticMeasure(s)) return;
+  if (!ConfirmDrasticMeasure(s)) {
+    s.counts.Refused = true;
+    return;
+  }
   // Before any file of either database is opened, so that nothing else is
   // noted as failed once the stop is raised.
   const FileNames& n = s.shell.Names;

@@ -15,9 +15,10 @@ struct RunEnd {
   enum class How { kNormal, kRunTimeStop, kBreak, kEarlyEnd };
   How how = How::kNormal;
   int exit_code = 0;
-  std::string message;    // the run-time stop's message
-  std::string stop_line;  // the line for the error output: the run-time stop's, or an early end's
-  int signal = 0;         // the termination signal that ended the run, or 0
+  std::string message;       // the run-time stop's message
+  std::string stop_line;     // the line for the error output: the run-time stop's, or an early end's
+  int signal = 0;            // the termination signal that ended the run, or 0
+  bool input_ended = false;  // kBreak because the input ended at a wait for a key
 };
 
 std::string ChangeReport(dos::FileChanges& changes, const RunEnd& end);

@@ -41,17 +41,40 @@ std::string PrepareDirectories(const std::string& directory, const std::vector<s
   return {};
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
-  CommandLine cl;
+namespace {
+
+// The seconds of --wait: digits only, at most a day.
+bool ParseSeconds(const std::string& text, int& seconds) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  seconds = std::stoi(text);
+  return seconds <= 86400;
+}
+
+void ParseArguments(const std::vector<std::string_view>& args, CommandLine& cl) {
   bool mode_seen = false;
   bool options_ended = false;
+  bool wait_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    if (!options_ended && arg.size() >= 1 && arg[0] == '-' && arg.substr(0, 2) != "--") {
+      if (arg == "-h") {
+        cl.Help = true;
+      } else if (arg == "-V") {
+        cl.Version = true;
+      } else {
+        cl.Error = "unknown option " + std::string(arg) + " (a mode is a letter: S, N or C)";
+        return;
+      }
+      continue;
+    }
     if (options_ended || arg.substr(0, 2) != "--") {
       if (!mode_seen) {
         mode_seen = true;
         const std::string upper = UpperText(arg);
-        if (!upper.empty() && (upper[0] == 'C' || upper[0] == 'N' || upper[0] == 'S')) cl.ModeLetter = upper[0];
+        if (!upper.empty() && (upper[0] == 'C' || upper[0] == 'N' || upper[0] == 'S')) {
+          cl.ModeLetter = upper[0];
+          cl.ModeWord = std::string(arg);
+        }
       }
       continue;
     }
@@ -61,33 +84,47 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       cl.Help = true;
     } else if (arg == "--version") {
       cl.Version = true;
+    } else if (arg == "--yes") {
+      cl.Yes = true;
+    } else if (IsOption(arg, "--month")) {
+      if (!TakeValue(arg, "--month", args, i, cl.Month) || cl.Month.empty()) {
+        cl.Error = "--month needs a month as the prompt takes it, such as --month='MAR 91' or --month=0391";
+        return;
+      }
+    } else if (IsOption(arg, "--wait")) {
+      std::string value;
+      if (!TakeValue(arg, "--wait", args, i, value) || !ParseSeconds(value, cl.WaitSeconds)) {
+        cl.Error = "--wait needs the seconds to wait for a held lock, 0 to 86400, such as --wait=600";
+        return;
+      }
+      wait_given = true;
     } else if (IsOption(arg, "--drive")) {
       std::string value;
       if (!TakeValue(arg, "--drive", args, i, value)) {
         cl.Error = kDriveNeedsValue;
-        return cl;
+        return;
       }
       std::pair<char, std::string> drive;
       cl.Error = ParseDriveValue(value, drive);
-      if (!cl.Error.empty()) return cl;
+      if (!cl.Error.empty()) return;
       cl.Drives.push_back(std::move(drive));
     } else if (IsOption(arg, "--initials")) {
       std::string value;
       if (!TakeValue(arg, "--initials", args, i, value) || value.empty() || value.size() > 5) {
         cl.Error = "--initials takes 1 to 5 characters";
-        return cl;
+        return;
       }
       cl.Initials = value;
       cl.InitialsGiven = true;
     } else if (IsOption(arg, "--directory")) {
       if (!TakeValue(arg, "--directory", args, i, cl.Directory) || cl.Directory.empty()) {
         cl.Error = kDirectoryNeedsValue;
-        return cl;
+        return;
       }
     } else if (IsOption(arg, "--printer")) {
       if (!TakeValue(arg, "--printer", args, i, cl.Printer) || cl.Printer.empty()) {
         cl.Error = "--printer needs a command, such as --printer='lp -d office'";
-        return cl;
+        return;
       }
     } else if (arg == "--dry-run") {
       cl.DryRun = true;
@@ -99,14 +136,26 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       if (!TakeValue(arg, name, args, i, value) || value.empty()) {
         cl.Error = std::string(name) + " needs a file, such as " + std::string(name) + "=" +
                    (name == "--report" ? "changes.json" : "repair.undo");
-        return cl;
+        return;
       }
     } else {
       cl.Error = "unknown option " + std::string(arg);
-      return cl;
+      return;
     }
   }
-  if (!cl.Undo.empty() && (cl.ModeLetter != ' ' || cl.DryRun || !cl.Report.empty() || !cl.UndoFile.empty()))
+  if (cl.Yes && !cl.Undo.empty())
+    cl.Error = "--yes answers a job's questions; --undo runs no job";
+  else if (!cl.Yes && (!cl.Month.empty() || wait_given))
+    cl.Error = std::string(cl.Month.empty() ? "--wait" : "--month") + " goes with --yes";
+  else if (!cl.Month.empty() && cl.ModeLetter != 'N')
+    cl.Error = "--month chooses the month of mode N";
+  else if (cl.Yes && cl.ModeLetter == 'N' && cl.Month.empty())
+    cl.Error = "--yes N needs the month: --month='MAR 91', --month=0391 or --month=T for this month";
+  else if (cl.ModeLetter == ' ' && cl.Undo.empty() && (!cl.Report.empty() || !cl.UndoFile.empty()))
+    cl.Error = std::string(cl.Report.empty() ? "--undo-file" : "--report") +
+               " goes with a job: give a MODE (S, N or C)" +
+               (cl.ModeWord.empty() && !cl.Report.empty() ? "; --report needs its file as --report=FILE" : "");
+  else if (!cl.Undo.empty() && (cl.ModeLetter != ' ' || cl.DryRun || !cl.Report.empty() || !cl.UndoFile.empty()))
     cl.Error = "--undo puts files back and runs no job: it takes no MODE, --dry-run, --report or --undo-file";
   else if (cl.Force && cl.Undo.empty())
     cl.Error = "--force goes with --undo=FILE";
@@ -114,6 +163,17 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     cl.Error = "a dry run changes no file: there is nothing for --undo-file to keep";
   else if (cl.UndoFile == "-")
     cl.Error = "--undo-file needs a file, not standard output";
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
+  CommandLine cl;
+  for (const std::string_view arg : args) {
+    if (arg == "--") break;
+    if (arg == "--yes") cl.Yes = true;
+  }
+  ParseArguments(args, cl);
   return cl;
 }
 
@@ -151,14 +211,26 @@ std::string HelpText(std::string_view default_initials) {
   t += "                    when each still holds what that run left (no job runs);\n";
   t += "                    --force puts them back all the same\n";
   t += "                    e.g.  korvex --undo=before-repair.undo\n";
+  t += "  --force           with --undo: put the files back also when they changed\n";
+  t += "                    since the run or the undo file is not whole\n";
+  t += "  --yes             answer the job's questions yes without a key, for runs\n";
+  t += "                    nobody watches; exit status in bits (below)\n";
+  t += "                    e.g.  korvex --yes --wait=600 --undo-file=night.undo S\n";
+  t += "  --month=TEXT      with --yes N: the month, as the prompt takes it\n";
+  t += "                    (MAR 91, mar91, 0391, T for this month)\n";
+  t += "  --wait=SECONDS    with --yes: wait at most this long for a lock another\n";
+  t += "                    workstation holds (default 60)\n";
   t += "  --initials=TEXT   owner text written into lock files, 1 to 5 characters\n";
   t += "                    (default for this user on this machine: " + std::string(default_initials) + ")\n";
-  t += "  --help            show this text and exit\n";
-  t += "  --version         show the version and exit\n\n";
+  t += "  -h, --help        show this text and exit\n";
+  t += "  -V, --version     show the version and exit\n\n";
   t += "Exit codes: 0 normal end, 1 terminal smaller than 80x25, 2 bad command line,\n";
   t += "N after \"Runtime error N\", 255 after Ctrl+Break or the end of piped keys;\n";
   t += "--undo: 0 when the files are back, 3 when it refused and changed nothing,\n";
   t += "4 when a file could not be put back.\n";
+  t += "With --yes, these bits added up: 0 nothing to repair, 1 repairs made,\n";
+  t += "4 broken links left for another run, 8 the job could not run or stopped,\n";
+  t += "16 bad command line, 32 Ctrl+Break; 128+N after signal N.\n";
   return t;
 }
 

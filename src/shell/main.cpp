@@ -11,7 +11,9 @@
 #include "dos/dos.h"
 #include "dos/file_changes.h"
 #include "locks/lock_files.h"
+#include "notes/reindex.h"
 #include "shell/change_report.h"
+#include "shell/closing_line.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
 #include "shell/record_end.h"
@@ -22,9 +24,9 @@ using namespace korvex;
 
 namespace {
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, bool yes) {
   std::fprintf(stderr, "korvex: %s\nTry 'korvex --help'.\n", message.c_str());
-  return 2;
+  return UsageExitCode(yes);
 }
 
 // The exit code, or the end by the termination signal that ended the run.
@@ -38,7 +40,8 @@ int EndedBy(const RunEnd& end, int code) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const CommandLine cl = ParseCommandLine(args);
-  if (!cl.Error.empty()) return Fail(cl.Error);
+  const auto fail = [&cl](const std::string& message) { return Fail(message, cl.Yes); };
+  if (!cl.Error.empty()) return fail(cl.Error);
 
   dos::Dos dos;
   const std::string initials = cl.InitialsGiven ? cl.Initials : DefaultInitials(dos.ThisWorkstation());
@@ -51,7 +54,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Everything below sees DIR as the directory the program was started in.
-  if (const std::string why = PrepareDirectories(cl.Directory, cl.Drives, dos); !why.empty()) return Fail(why);
+  if (const std::string why = PrepareDirectories(cl.Directory, cl.Drives, dos); !why.empty()) return fail(why);
+  // The month of --yes N is checked as the prompt would check it.
+  FixedText<6> month;
+  if (!cl.Month.empty() && !MonthPromptAccepts(dos, cl.Month, month))
+    return fail("--month " + cl.Month +
+                ": the month prompt does not take it; give a month such as 'MAR 91', 0391 or T");
   if (!cl.Printer.empty()) dos.SetPrinterCommand(cl.Printer);
   if (!cl.Undo.empty()) return RunUndo(dos, initials, cl.Undo, cl.Force);
 
@@ -66,19 +74,35 @@ int main(int argc, char** argv) {
                                                    report_to_stdout || !cl.Report.empty()});
     if (!report_to_stdout && !cl.Report.empty()) {
       const std::string why = report.Create(cl.Report);
-      if (!why.empty()) return Fail("--report " + cl.Report + ": " + why);
+      if (!why.empty()) return fail("--report " + cl.Report + ": " + why);
     }
     if (const dos::IoResult r = changes->StartUndoFile(); r != dos::kOk)
-      return Fail("--undo-file " + cl.UndoFile +
+      return fail("--undo-file " + cl.UndoFile +
                   (r == dos::kFileExists ? ": the file exists; an undo file is always a new file"
-                                         : ": cannot be created (error " + std::to_string(r) + ")"));
+                                         : ": cannot be created: " + dos::ErrorText(r)));
     dos.SetChanges(&*changes);
   }
 
   RunEnd end;
-  const int code = RunOnTerminal(
-      dos, initials, [&](SessionState& s) { ProgramEntry(s, cl.ModeLetter); }, report_to_stdout, &end);
-  if (!changes) return EndedBy(end, code);
-  dos.SetChanges(nullptr);
-  return EndedBy(end, FinishRecord(*changes, end, code, report_to_stdout, report));
+  RunSummary summary;
+  summary.Mode = cl.ModeLetter;
+  summary.ModeWord = cl.ModeWord;
+  summary.DryRun = cl.DryRun;
+  summary.Yes = cl.Yes;
+  summary.WaitSeconds = cl.WaitSeconds;
+  const auto job = [&](SessionState& s) {
+    s.input.AnswerYes = cl.Yes;
+    s.input.AnsweredMonth = month.view();
+    s.locks.WaitLimitMs = cl.WaitSeconds * 1000;
+    ProgramEntry(s, cl.ModeLetter);
+  };
+  int code = RunOnTerminal(dos, initials, job, report_to_stdout, &end,
+                           [&](SessionState& s, const RunEnd& how) { SummarizeRun(s, how, summary); });
+  if (changes) {
+    dos.SetChanges(nullptr);
+    code = FinishRecord(*changes, end, code, report_to_stdout, report, &summary.FilesIncomplete);
+  }
+  const std::string closing = ClosingLines(summary);
+  std::fputs(closing.c_str(), stderr);
+  return EndedBy(end, cl.Yes ? ExitBits(summary) : code);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "clients/client_files.h"
 #include "clients/reorganize.h"
 #include "clients/work_tables.h"
 #include "common/run_time_stop.h"
@@ -121,7 +122,11 @@ void RunSelectedJob(SessionState& s) {
   // changed leaves the lock held: it guards half-repaired files.
   if (mode == 'S') ReindexScheduleAndLog(s);
   if (mode == 'N') ReindexNotes(s);
-  if (mode == 'C') ReorganizeClientList(s);
+  if (mode == 'C') {
+    // An unattended run tells whether any byte of the client files changed.
+    if (s.input.AnswerYes) s.counts.ClientSumBefore = ClientFilesChecksum(s);
+    ReorganizeClientList(s);
+  }
   if (locked) ReleaseLock(s, kJobLock);
 }
 
@@ -154,6 +159,7 @@ std::string FailureLine(const dos::Dos& dos) {
   std::string line = "korvex: " + Printable(name);
   if (!path.empty()) line += " (" + path + ")";
   line += ": " + std::string(f.operation) + ": " + dos::ErrorText(f.error);
+  if (f.open_error != dos::kOk) line += "; its open failed: " + dos::ErrorText(f.open_error);
   if (const std::string_view detail = f.detail.data(); !detail.empty()) line += " (" + std::string(detail) + ")";
   return line;
 }

@@ -23,7 +23,7 @@ ReportFile::~ReportFile() {
 std::string ReportFile::Create(const std::string& file) {
   const dos::IoResult r = dos_.CreateNewPath(file, handle_);
   if (r == dos::kFileExists) return "the file exists; the report is always a new file (--report=- for standard output)";
-  return r == dos::kOk ? "" : "cannot be created (error " + std::to_string(r) + ")";
+  return r == dos::kOk ? "" : "cannot be created: " + dos::ErrorText(r);
 }
 
 std::string ReportFile::Write(std::string_view text) {
@@ -34,7 +34,8 @@ std::string ReportFile::Write(std::string_view text) {
   return "";
 }
 
-int FinishRecord(dos::FileChanges& changes, const RunEnd& end, int code, bool to_stdout, ReportFile& report) {
+int FinishRecord(dos::FileChanges& changes, const RunEnd& end, int code, bool to_stdout, ReportFile& report,
+                 bool* incomplete_out) {
   bool incomplete = false;
   changes.Finish(code);
   if (!changes.UndoProblem().empty()) {
@@ -49,6 +50,7 @@ int FinishRecord(dos::FileChanges& changes, const RunEnd& end, int code, bool to
       incomplete = true;
     }
   }
+  if (incomplete_out != nullptr) *incomplete_out = incomplete;
   return incomplete && code == 0 ? kRecordIncomplete : code;
 }
 

@@ -41,7 +41,10 @@ class ReportFile {
 // Finishes the record of a run that ended with code as end says: the undo
 // file's closing checksums, then the report, to standard output with
 // to_stdout, else into report when it is open. The run's exit code:
-// kRecordIncomplete in place of 0 when either could not be completed.
-int FinishRecord(dos::FileChanges& changes, const RunEnd& end, int code, bool to_stdout, ReportFile& report);
+// kRecordIncomplete in place of 0 when either could not be completed;
+// incomplete, when given, tells whether either could not be completed,
+// whatever the code.
+int FinishRecord(dos::FileChanges& changes, const RunEnd& end, int code, bool to_stdout, ReportFile& report,
+                 bool* incomplete_out = nullptr);
 
 }  // namespace korvex

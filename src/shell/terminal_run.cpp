@@ -25,6 +25,7 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
   } catch (const ProgramEnd& ended) {
     s.con.SetWatch(nullptr);
     end = RunEnd{ended.exit_code == 0 ? RunEnd::How::kEarlyEnd : RunEnd::How::kBreak, ended.exit_code, {}, ended.line};
+    end.input_ended = ended.input_ended;
     // A settings file that cannot be opened: why, and which file.
     if (s.settings.Unopened) end.stop_line = FailureLine(s.dos);
   }
@@ -32,7 +33,8 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
 }
 
 int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
-                  bool last_screen_to_stderr, RunEnd* end) {
+                  bool last_screen_to_stderr, RunEnd* end,
+                  const std::function<void(SessionState&, const RunEnd&)>& at_end) {
   std::string error;
   auto platform = console::PlatformConsole::Start(error, last_screen_to_stderr);
   if (!platform) {
@@ -47,6 +49,7 @@ int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<
   s.locks.UserInitials = initials;
   RunEnd how;
   int code = RunToItsEnd(s, body, how);
+  if (at_end) at_end(s, how);
   const std::string refused = EndReportOutput(s);
   // After a stop the settings file is still open; it is closed while the
   // signals are still the program's own.

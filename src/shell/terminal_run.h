@@ -27,8 +27,10 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
 // (SIGTERM, SIGHUP) the run unwinds, the print job goes to the spooler, the
 // terminal is restored and the signal ends the process; with end given, end
 // says how the run ended and the caller ends the process by end.signal when
-// it is not 0 (console::EndBySignal).
+// it is not 0 (console::EndBySignal). at_end, when given, looks at the
+// session once the run has ended, before the terminal is restored.
 int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
-                  bool last_screen_to_stderr = false, RunEnd* end = nullptr);
+                  bool last_screen_to_stderr = false, RunEnd* end = nullptr,
+                  const std::function<void(SessionState&, const RunEnd&)>& at_end = {});
 
 }  // namespace korvex

@@ -21,8 +21,9 @@ std::string Refusal(const std::string& file, const std::string& why) {
   return "korvex: " + file + ": nothing was put back: " + why;
 }
 
-std::string Count(std::size_t n, std::string_view what) {
-  return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+// "1 file", "2 files", "0 whole copies".
+std::string Count(std::size_t n, std::string_view what, std::string_view whats) {
+  return std::to_string(n) + " " + std::string(n == 1 ? what : whats);
 }
 
 }  // namespace
@@ -38,12 +39,12 @@ UndoOutcome CheckUndoFile(const dos::UndoFileContents& c, const std::string& fil
               Refusal(file,
                       "the run never finished (the undo file has no closing checksums, as after a crash), so it "
                       "cannot tell whether the files still hold what the run left; --force puts back the " +
-                          Count(c.files.size(), "file") + " it holds")};
+                          Count(c.files.size(), "file", "files") + " it holds")};
     case Status::kCutShort:
       if (force) return {};
       return {kUndoRefused, Refusal(file, "the undo file is cut short (" + c.problem +
                                               "), as a crash while it was written leaves it; --force puts back the " +
-                                              Count(c.files.size(), "whole copy") +
+                                              Count(c.files.size(), "whole copy", "whole copies") +
                                               " it holds (a file whose copy was cut short had not been changed yet)")};
   }
   return {kUndoRefused, Refusal(file, "it cannot be read")};
@@ -84,7 +85,7 @@ UndoOutcome PutFilesBack(dos::Dos& dos, const dos::UndoFileContents& c, const st
     done += "\n  " + Named(k) + (k.existed ? "" : ", deleted: it did not exist before the run");
   }
   dos.Close(h);
-  return {0, "korvex: put back " + Count(c.files.size(), "file") + " from " + file + ":" + done};
+  return {0, "korvex: put back " + Count(c.files.size(), "file", "files") + " from " + file + ":" + done};
 }
 
 UndoOutcome PutFilesBackUnderLock(SessionState& s, const dos::UndoFileContents& c, const std::string& file,

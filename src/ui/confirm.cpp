@@ -12,6 +12,10 @@ bool ConfirmDrasticMeasure(SessionState& s) {
   for (std::string_view question :
        {"\aDo you wish to proceed with this drastic measure? \a", "\aARE YOU SURE you wish to proceed? \a"}) {
     ShowMessage(s, question);
+    if (s.input.AnswerYes) {
+      AnswerWithoutKey(s, 'Y');
+      continue;
+    }
     WaitForKey(s, 'Y', 'N', 'N', 'N', 'N');
     if (s.input.CurrentKey != 'Y') return false;
   }

@@ -7,7 +7,8 @@ namespace korvex {
 
 // Asks "Do you wish to proceed with this drastic measure?" and, on Y, "ARE
 // YOU SURE you wish to proceed?", each between two bells on the status line
-// and waiting for Y or N. True when both answers are Y.
+// and waiting for Y or N. True when both answers are Y. With AnswerYes both
+// are answered Y without a key.
 bool ConfirmDrasticMeasure(SessionState& s);
 
 }  // namespace korvex

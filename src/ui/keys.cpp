@@ -53,6 +53,14 @@ void GetKey(SessionState& s) {
   s.input.CommandKey = false;
 }
 
+void AnswerWithoutKey(SessionState& s, std::uint8_t code) {
+  s.input.CurrentKey = code;
+  s.input.CommandKey = false;
+  if (code < 32 || code > 126) return;
+  s.con.Put(static_cast<char>(code));
+  s.con.Put('\b');
+}
+
 void PushScreen(SessionState& s) {
   for (SavedScreen& level : s.input.ScreenStack) {
     if (level.InUse) continue;

@@ -27,6 +27,10 @@ inline constexpr std::uint8_t kKeyPrinterOutput = 249;
 // key without a character gives 0 and leaves its scan code waiting.
 void GetKey(SessionState& s);
 
+// The answer code given without a key (with AnswerYes): into CurrentKey,
+// and echoed at the cursor as WaitForKey echoes a typed answer.
+void AnswerWithoutKey(SessionState& s, std::uint8_t code);
+
 // The internal code of a scan code that has no service of its own (0 for one
 // the table does not list).
 std::uint8_t CodeOfScan(std::uint8_t scan);

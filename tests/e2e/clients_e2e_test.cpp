@@ -26,7 +26,10 @@ TEST(ClientsEndToEnd, ModeCSortsASmallClientListAndEndsWithZero) {
   EXPECT_EQ(data.Read(kClientFile), list.File(kSorted));
   EXPECT_EQ(data.Read(kClientIndexFile), list.Index(kSorted));
   EXPECT_EQ(data.Names(), (std::vector<std::string>{"M--PRJCT.QDF", "M--PRJCT.QDI", "Q-D-RATE.DAT"}));
-  for (const std::string& line : run.Screen()) EXPECT_EQ(line, "");
+  // Changed: the cleared screen holds only the closing line of standard error.
+  const std::vector<std::string> screen = run.Screen();
+  EXPECT_EQ(screen.at(0), "korvex C: 5 clients sorted, index rebuilt");
+  for (std::size_t row = 1; row < screen.size(); ++row) EXPECT_EQ(screen[row], "") << row;
   EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
 }
 

@@ -105,7 +105,11 @@ TEST(NotesEndToEnd, EnterOnTheSuggestedMonthRepairsThisMonthsFiles) {
   run.Keys("Enter");
   EXPECT_EQ(run.WaitExit(), 0);
   EXPECT_EQ(d.Repaired(), std::vector<std::string>{d.now.stem});
-  for (const std::string& line : run.Screen()) EXPECT_EQ(line, "");  // cleared at the end
+  // Changed: the screen cleared at the end holds only the closing line of
+  // standard error.
+  const std::vector<std::string> screen = run.Screen();
+  EXPECT_EQ(screen.at(0), "korvex N: 1 link erased in " + d.now.text);
+  for (std::size_t row = 1; row < screen.size(); ++row) EXPECT_EQ(screen[row], "") << row;
 }
 
 TEST(NotesEndToEnd, ATypedMonthRepairsThatMonthsFilesAndNoOther) {

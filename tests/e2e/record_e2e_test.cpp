@@ -116,6 +116,33 @@ TEST(RecordEndToEnd, AReportThatStandardOutputRefusesEndsWith74) {
   EXPECT_NE(FilesIn(d.dir), Data(false).Files());  // the repair itself was made
 }
 
+// With standard output into a pipe and standard input a terminal, the
+// screens are drawn on that terminal, where the keys are typed, and the pipe
+// carries the report alone.
+TEST(RecordEndToEnd, ThroughAPipeTheScreensAndQuestionsAreOnTheTerminalAndTheReportAloneInThePipe) {
+  Data d(false);
+  TempDir work;
+  const std::string out = work.File("out.json");
+  TmuxRun run(d.dir.path(), {.args = "--report=- S | cat > '" + out + "'"});
+  const std::string first = Trimmed(kReindexFirstQuestion);
+  ASSERT_TRUE(run.WaitFor(first)) << ::testing::PrintToString(run.Screen());
+  const std::vector<std::string> screen = run.Screen();
+  for (std::size_t row = 0; row < kReindexWarning.size(); ++row)
+    EXPECT_EQ(Trimmed(screen[row]), kReindexWarning[row]) << row + 1;
+  run.Keys("y");
+  ASSERT_TRUE(run.WaitFor(Trimmed(kReindexSecondQuestion)));
+  run.Keys("y");
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_EQ(run.SttyAfter(), run.SttyBefore());
+  const Bytes bytes = work.Read("out.json");
+  const Json report = ParseJson(std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(report["mode"].text, "S");
+  EXPECT_EQ(report["changes"].size(), 10u);
+  EXPECT_EQ(report["ended"]["how"].text, "normal");
+  // The closing line went to the terminal, not into the pipe.
+  EXPECT_TRUE(run.WaitFor("korvex S: 6 links erased: 3 in C:M--WORK.QDF, 3 in C:M--JOURN.QDF"));
+}
+
 TEST(RecordEndToEnd, AnUndoFileOrReportThatExistsIsAnErrorBeforeTheJobStarts) {
   for (const char* option : {"--undo-file", "--report"}) {
     SCOPED_TRACE(option);

@@ -134,6 +134,33 @@ TEST_F(LockTest, CtrlFBreaksTheLockAndTakesIt) {
   EXPECT_EQ(LockFile(), Bytes({'J', 'D'}));
 }
 
+// With --yes the wait ends after its limit, counted in its own pauses; no
+// typed key but Esc counts, so Ctrl+F never breaks another's lock.
+TEST_F(LockTest, WithYesTheWaitGivesUpAfterItsLimitAndOnlyEscCounts) {
+  t.dir.Write("TX.LOK", "ABC");
+  t.s.input.AnswerYes = true;
+  t.s.locks.WaitLimitMs = 3000;
+  t.keys.Type("\x06", 500).Type("y", 1500);
+  TakeLock(t.s, "TX");
+  EXPECT_TRUE(t.s.locks.LockBusy);
+  EXPECT_TRUE(t.s.locks.GaveUp);
+  EXPECT_EQ(t.keys.Now(), 3 * 1010);  // three waits of a beep and a second, then one more look
+  EXPECT_EQ(LockFile(), Bytes({'A', 'B', 'C'}));
+  EXPECT_EQ(t.s.locks.LockOwner.view(), "ABC");
+
+  test::TestSession other;
+  other.s.settings.MultiUser = true;
+  other.s.settings.LockDrive = 'F';
+  other.s.locks.UserInitials = "JD";
+  other.s.input.AnswerYes = true;
+  other.dir.Write("TX.LOK", "ABC");
+  other.keys.Type("\x1b", 500);
+  TakeLock(other.s, "TX");
+  EXPECT_TRUE(other.s.locks.LockBusy);
+  EXPECT_FALSE(other.s.locks.GaveUp);  // Esc, before the limit
+  EXPECT_EQ(other.keys.Now(), 2 * 1010);
+}
+
 TEST_F(LockTest, AnEmptyLockFileIsAnUnknownOwnerTriedAgainWithoutPause) {
   t.dir.Write("TX.LOK", "");
   std::string shown;

@@ -4,6 +4,7 @@
 #include "schedule/reindex.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "common/run_time_stop.h"
 #include "schedule/entry_database.h"
 #include "shell/program.h"
+#include "support/child_process.h"
 #include "support/entry_database_builder.h"
 #include "support/recording_display.h"
 #include "support/schedule_fixtures.h"
@@ -130,6 +132,32 @@ TEST(ReindexScheduleAndLog, ASecondRunCanEraseWhatTheFirstLeft) {
   EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Log), twice.Contents());
 }
 
+// With --yes both questions are answered without a key (the input has
+// ended: a read would end the run), the links are counted as they are erased
+// by pass, and a check afterwards finds what a second run would erase.
+TEST(ReindexScheduleAndLog, WithYesNoKeyIsReadAndTheErasedAndLeftLinksAreCounted) {
+  Job job;
+  EntryDatabaseBuilder b(3);
+  b.Primary(1, -Link(2)).Reminder(2, 1, Link(1)).InUse(1).InUse(2);
+  b.WriteTo(job.t.dir, EntryDb::Log);
+  GoodDatabase().Primary(1, 9).WriteTo(job.t.dir, EntryDb::Schedule);
+  job.t.s.input.AnswerYes = true;
+  ReindexScheduleAndLog(job.t.s);
+  const JobCounts& c = job.t.s.counts;
+  EXPECT_EQ(c.Passes, 2);
+  EXPECT_EQ(c.EntryPasses[0].EntryFile.view(), "C:M--WORK.QDF");
+  EXPECT_EQ(c.EntryPasses[0].Erased, 1);  // the primary's slot
+  EXPECT_EQ(c.EntryPasses[1].EntryFile.view(), "C:M--JOURN.QDF");
+  EXPECT_EQ(c.EntryPasses[1].Erased, 1);
+  EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Schedule), GoodDatabase().Marked().Contents());
+  const auto log = test::ReadEntryDb(job.t.dir, EntryDb::Log);
+  EXPECT_EQ(BrokenScheduleAndLogLinks(job.t.s), 1);            // the reminder's link, for the next run
+  EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Log), log);  // the check wrote nothing
+  ReindexScheduleAndLog(job.t.s);
+  EXPECT_EQ(job.t.s.counts.LinksErased(), 1);
+  EXPECT_EQ(BrokenScheduleAndLogLinks(job.t.s), 0);
+}
+
 TEST(ReindexScheduleAndLog, ShowsTheWarningAndAsksTwiceWithBells) {
   ShownJob job;
   job.keys.Type("yn");
@@ -170,14 +198,18 @@ TEST(ReindexScheduleAndLog, ARefusalTouchesNoFile) {
 }
 
 // The header update is checked: without a Log entry file it stops with 103,
-// with an empty one with 100, before the Schedule pass.
+// with an empty one with 100, before the Schedule pass. The line after the
+// stop names the operation that raised it and, for a file whose open failed,
+// that failure: the files closed on the way out do not hide it.
 TEST(ReindexScheduleAndLog, AMissingOrEmptyLogEntryFileStopsAtTheHeaderUpdate) {
   struct Case {
     const char* name;
     bool missing;
     int code;
+    const char* line;
   };
-  for (const Case& c : {Case{"missing", true, 103}, Case{"empty", false, 100}}) {
+  for (const Case& c : {Case{"missing", true, 103, "seek: file not open; its open failed: file not found"},
+                        Case{"empty", false, 100, "read: short read (fewer bytes than a record)"}}) {
     Job job;
     EntryDatabaseBuilder log(3);
     log.Primary(1, 9).InUse(1);
@@ -193,10 +225,44 @@ TEST(ReindexScheduleAndLog, AMissingOrEmptyLogEntryFileStopsAtTheHeaderUpdate) {
     } catch (const RunTimeStop& stop) {
       EXPECT_EQ(stop.code, c.code) << c.name;
       EXPECT_EQ(stop.Place().rfind("schedule/reindex.cpp:", 0), 0u) << stop.Place();
+      EXPECT_EQ(StopLine(job.t.dos, stop), "korvex: C:M--WORK.QDF (" + job.t.dir.path() + "/M--WORK.QDF): " + c.line)
+          << c.name;
     }
     EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Log), log.Contents()) << c.name;
     EXPECT_EQ(test::ReadEntryDb(job.t.dir, EntryDb::Schedule), GoodDatabase().Primary(1, 9).Contents()) << c.name;
   }
+}
+
+// A Log entry file this user cannot open stops the run the same way, and
+// the line names why its open failed. Run as nobody, for whom modes count.
+TEST(ReindexScheduleAndLog, TheStopLineNamesTheFailedOpenOfAnUnreadableLogEntryFile) {
+  test::TempDir dir;
+  EntryDatabaseBuilder log(3);
+  log.Primary(1, 9).InUse(1).WriteTo(dir, EntryDb::Log);
+  GoodDatabase().WriteTo(dir, EntryDb::Schedule);
+  test::GiveToNobody(dir.path());
+  ASSERT_EQ(chmod((dir.path() + "/M--WORK.QDF").c_str(), 0), 0);
+  const std::string want =
+      "korvex: C:M--WORK.QDF (" + dir.path() + "/M--WORK.QDF): seek: file not open; its open failed: access denied";
+  const test::ChildEnd end = test::RunChild(
+      [&] {
+        dos::Dos dos(dir.path());
+        console::ScriptedKeyboard keys;
+        console::Console con(keys);
+        SessionState s(dos, con);
+        s.settings.DataDrive = 'C';
+        BuildFileNames(s);
+        keys.Type("YY");
+        try {
+          ReindexScheduleAndLog(s);
+        } catch (const RunTimeStop& stop) {
+          return stop.code == 103 && StopLine(dos, stop) == want ? 0 : 2;
+        }
+        return 1;
+      },
+      0, true);
+  EXPECT_EQ(end.exit_code, 0) << "1: no stop, 2: another line than " << want;
+  EXPECT_EQ(test::ReadEntryDb(dir, EntryDb::Schedule), GoodDatabase().Contents());
 }
 
 // The lock guards half-repaired files: after a run-time stop it stays once

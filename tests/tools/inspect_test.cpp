@@ -2,6 +2,7 @@
 // fixtures with the broken links and problems each must give, the read-only
 // promise, and every file operation failing in turn.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include "kit/inspection.h"
 #include "kit/report.h"
 #include "support/change_runs.h"
+#include "support/child_process.h"
 #include "support/client_list.h"
 #include "support/entry_database_builder.h"
 #include "support/note_month_files.h"
@@ -207,11 +209,14 @@ TEST(Inspect, FindsWhatEachFixtureHolds) {
     std::sort(links.begin(), links.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(links, want);
+    // What a job needs of the databases a fixture leaves out is the matter
+    // of JobNeedsAreProblems.
     std::vector<std::string> problems = ProblemKinds(in), want_problems = c.problems;
+    const auto needs = std::erase_if(problems, [](const std::string& p) { return p.ends_with("job-needs-file"); });
     std::sort(problems.begin(), problems.end());
     std::sort(want_problems.begin(), want_problems.end());
     EXPECT_EQ(problems, want_problems);
-    EXPECT_EQ(in.Broken(), want.size() + want_problems.size());
+    EXPECT_EQ(in.Broken(), want.size() + want_problems.size() + needs);
   }
 }
 
@@ -273,6 +278,7 @@ TEST(Inspect, AFileOfMoreThan2To31RecordsIsAProblemWithItsWholeCount) {
   dos::Dos dos(dir.path());
   SettingsFile{}.WriteTo(dir);
   SoundLog().Primary(3, 40).WriteTo(dir, EntryDb::Log);  // a broken link that is not read
+  SoundLog().WriteTo(dir, EntryDb::Schedule);            // so that mode S has every file it needs
   WriteClients(dir, {"ADAMS", "baker"});
   const std::int64_t records = (std::int64_t{1} << 31) + 5;
   std::filesystem::resize_file(dir.File("M--WORK.QDF"), static_cast<std::uintmax_t>(records) * kEntryRecordSize);
@@ -328,8 +334,9 @@ TEST(Inspect, AFileThatCannotBeReadIsReportedNotFatal) {
     if (dos.FaultArmed()) break;  // fewer than k operations: all were tried
     SCOPED_TRACE("failing operation " + std::to_string(k));
     const std::vector<std::string> kinds = ProblemKinds(in);
+    // A failed access check is a file that cannot be written.
     const bool unreadable = std::any_of(kinds.begin(), kinds.end(), [](const std::string& s) {
-      return s.find("unreadable-file") != std::string::npos;
+      return s.find("unreadable-file") != std::string::npos || s.find("job-needs-file") != std::string::npos;
     });
     if (unreadable) {
       ++reported;
@@ -348,9 +355,10 @@ TEST(Inspect, TheJsonHoldsWhatWasFound) {
   dos::Dos dos(dir.path());
   kCases[2].make(dir, dos);
   const std::string json = kit::JsonText(kit::Inspect(dos, dir.path()));
-  for (const char* part :
-       {"\"rule_name\": \"reminder-not-returned\"", "\"value\": -100", "\"kind\": \"in-use-unreadable\"",
-        "\"name\": \"C:M--JOURN.QDF\"", "\"broken\": 7", "\"owner\": null"})
+  for (const char* part : {"\"rule_name\": \"reminder-not-returned\"", "\"value\": -100",
+                           "\"kind\": \"in-use-unreadable\"", "\"name\": \"C:M--JOURN.QDF\"", "\"owner\": null",
+                           // Changed: the Schedule entry file and the client file that modes S and C need are missing.
+                           "\"broken\": 9", "\"kind\": \"job-needs-file\""})
     EXPECT_NE(json.find(part), std::string::npos) << part;
 }
 
@@ -424,15 +432,20 @@ const ProblemCase kProblemCases[] = {
      "record 3 of C:M--PRJCT.QDF is torn: 100 of 1158 bytes"},
 };
 
-// Every (code, sentence) the inspection found, links and problems.
+// Every (code, sentence) the inspection found, links and problems. The
+// fixtures hold only the files of the job they are about, so what the other
+// jobs would need (job-needs-file) is left out.
 std::vector<std::pair<int, std::string>> Named(const Inspection& in) {
   std::vector<std::pair<int, std::string>> out;
-  for (const kit::Problem& p : in.Settings.Problems) out.emplace_back(p.Code, p.Detail);
+  const auto add = [&](const kit::Problem& p) {
+    if (p.Code != static_cast<int>(ProblemCode::kJobNeedsFile)) out.emplace_back(p.Code, p.Detail);
+  };
+  for (const kit::Problem& p : in.Settings.Problems) add(p);
   for (const kit::DatabaseReport& d : in.Databases) {
     for (const kit::LinkFinding& f : d.Links) out.emplace_back(f.Code, f.Text);
-    for (const kit::Problem& p : d.Problems) out.emplace_back(p.Code, p.Detail);
+    for (const kit::Problem& p : d.Problems) add(p);
   }
-  for (const kit::Problem& p : in.Problems) out.emplace_back(p.Code, p.Detail);
+  for (const kit::Problem& p : in.Problems) add(p);
   return out;
 }
 
@@ -490,6 +503,85 @@ TEST(ProblemTable, TheHeaderMarkOfModeSIsExplainedAndEveryCodeHasItsRow) {
     EXPECT_EQ(static_cast<std::size_t>(ProblemTable()[k].code), k);
     EXPECT_EQ(ProblemNamed(ProblemTable()[k].name), &ProblemTable()[k]);
   }
+}
+
+// The summary's last line counts links and other problems in words that fit.
+TEST(Inspect, TheSummaryCountsWhatIsBrokenInWordsThatFit) {
+  TempDir dir;
+  dos::Dos dos(dir.path());
+  const auto last_line = [&] {
+    const std::string text = kit::SummaryText(kit::Inspect(dos, dir.path()));
+    const std::size_t start = text.rfind('\n', text.size() - 2);
+    return text.substr(start == std::string::npos ? 0 : start + 1);
+  };
+  EXPECT_EQ(last_line(), "1 thing is broken: 1 problem.\n");  // no settings file
+  SettingsFile{}.WriteTo(dir);
+  SoundLog().Primary(3, 30).WriteTo(dir, EntryDb::Log);
+  SoundLog().WriteTo(dir, EntryDb::Schedule);
+  WriteClients(dir, {"ADAMS, JOHN"});
+  EXPECT_EQ(last_line(), "1 thing is broken: 1 link.\n");
+  std::filesystem::remove(dir.File("APPTMMO.QDI"));
+  EXPECT_EQ(last_line(), "2 things are broken: 1 link and 1 other problem.\n");
+}
+
+// A file a job needs that is missing, or that this user cannot write, is a
+// problem that names the job it would stop and why, so that nothing broken
+// means that modes S, N and C run. A settings file that can only be read is
+// none. Files that cannot be written are tried as nobody, for whom modes count.
+TEST(Inspect, JobNeedsAreProblems) {
+  const auto needs = [](const Inspection& in) {
+    std::vector<std::string> lines;
+    const auto add = [&](const std::vector<kit::Problem>& problems) {
+      for (const kit::Problem& p : problems)
+        if (p.Kind == "job-needs-file") lines.push_back(p.File + ": " + p.Detail);
+    };
+    add(in.Problems);
+    for (const kit::DatabaseReport& d : in.Databases) add(d.Problems);
+    return lines;
+  };
+  const auto complete = [](const TempDir& d) {
+    SettingsFile{}.WriteTo(d);
+    SoundLog().WriteTo(d, EntryDb::Log);
+    SoundLog().WriteTo(d, EntryDb::Schedule);
+    WriteClients(d, {"ADAMS, JOHN", "BAKER, JANE"});
+  };
+  {
+    TempDir dir;
+    dos::Dos dos(dir.path());
+    complete(dir);
+    EXPECT_EQ(needs(kit::Inspect(dos, dir.path())), std::vector<std::string>{});
+    std::filesystem::remove(dir.File("M--JOURN.QDF"));
+    std::filesystem::remove(dir.File("M--JOURN.QDI"));
+    std::filesystem::remove(dir.File("APPTMMO.QDF"));
+    std::filesystem::remove(dir.File("APPTMMO.QDI"));
+    std::filesystem::remove(dir.File(kClientFile));
+    std::filesystem::remove(dir.File(kClientIndexFile));
+    SettingsFile{.lock_drive = 'Q', .multi_user = 1}.WriteTo(dir);
+    dos.MapDrive('Q', "");
+    EXPECT_EQ(needs(kit::Inspect(dos, dir.path())),
+              (std::vector<std::string>{
+                  "Q:: the directory of lock drive Q cannot be written by this user (invalid drive): no job can take "
+                  "the lock TX there",
+                  "C:M--JOURN.QDF: C:M--JOURN.QDF is missing: korvex S stops with Runtime error 103 at its header "
+                  "update",
+                  "C:M--PRJCT.QDF: C:M--PRJCT.QDF is missing: korvex C changes nothing"}));
+  }
+  TempDir dir;
+  complete(dir);
+  for (const std::string_view name : {std::string_view("Q-D-RATE.DAT"), std::string_view("M--WORK.QDI"), kClientFile})
+    chmod(dir.File(std::string(name)).c_str(), 0444);
+  test::GiveToNobody(dir.path());
+  const std::vector<std::string> want = {
+      "C:M--WORK.QDI: C:M--WORK.QDI cannot be written by this user (access denied): korvex S checks no entry of the "
+      "Log database",
+      "C:M--PRJCT.QDF: C:M--PRJCT.QDF cannot be written by this user (access denied): korvex C changes nothing"};
+  const test::ChildEnd end = test::RunChild(
+      [&] {
+        dos::Dos dos(dir.path());
+        return needs(kit::Inspect(dos, dir.path())) == want ? 0 : 1;
+      },
+      0, true);
+  EXPECT_EQ(end.exit_code, 0) << "as nobody, not " << ::testing::PrintToString(want);
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ class Sample(Scratch):
         self.assertEqual(sorted(digest(a)), sorted(digest(c)))
         self.assertNotEqual(digest(a)["M--WORK.QDF"], digest(c)["M--WORK.QDF"])
         d = os.path.join(self.tmp, "d")
-        self.assertEqual(run([tool("korvex-sample"), "--seed", "7", "--month", "apr1991", d]).returncode, 0)
+        # Changed: --month takes what the month prompt takes, so apr91 or 0491, not apr1991.
+        self.assertEqual(run([tool("korvex-sample"), "--seed", "7", "--month", "apr91", d]).returncode, 0)
         self.assertIn("APR91NOT.QDF", digest(d))
         self.assertNotIn("JAN91NOT.QDF", digest(d))
 
@@ -110,7 +111,8 @@ class Sample(Scratch):
             f.write(b"real data")
         before = digest(a)
         _, r = self.sample("a", expect=1)
-        self.assertIn(b"M--WORK.QDF", r.stderr)
+        self.assertIn(b"\n  M--WORK.QDF\n", r.stderr)
+        self.assertIn(b"\n  Q-D-RATE.DAT\n", r.stderr)  # a name without a drive, whole
         self.assertEqual(digest(a), before)
         # Any file of the suite counts, in any case, also a month the sample does not write.
         other = os.path.join(self.tmp, "other")
@@ -125,12 +127,29 @@ class Sample(Scratch):
     def test_bad_command_lines(self):
         d = os.path.join(self.tmp, "x")
         for args in ([], ["--seed", "x", d], ["--seed"], ["--month", "XYZ 91", d], ["--month", "OCT 49", d],
+                     ["--month", "APR 1991", d],
                      ["--bogus", d], [d, d + "2"]):
             with self.subTest(args=args):
                 self.assertEqual(run([tool("korvex-sample"), *args]).returncode, 2)
         self.assertFalse(os.path.exists(d))
         r = run([tool("korvex-sample"), "--version"])
         self.assertEqual(r.stdout.decode().strip(), "korvex-sample " + VERSION)
+        # -h and -V are --help and --version, not a directory; another single dash is a mistake.
+        for program in ("korvex-sample", "korvex-inspect"):
+            with self.subTest(program=program):
+                here = os.path.join(self.tmp, "cwd-" + program)
+                os.mkdir(here)
+                r = subprocess.run([tool(program), "-h"], cwd=here, capture_output=True, timeout=60)
+                self.assertEqual(r.returncode, 0)
+                self.assertIn(b"Usage: " + program.encode(), r.stdout)
+                r = subprocess.run([tool(program), "-V"], cwd=here, capture_output=True, timeout=60)
+                self.assertEqual(r.stdout.decode().strip(), program + " " + VERSION)
+                self.assertEqual(subprocess.run([tool(program), "-x"], cwd=here, capture_output=True).returncode, 2)
+                self.assertEqual(os.listdir(here), [])
+        # The month forms of korvex N's prompt.
+        e = os.path.join(self.tmp, "e")
+        self.assertEqual(run([tool("korvex-sample"), "--month", "0391", e]).returncode, 0)
+        self.assertIn("MAR91NOT.QDF", digest(e))
 
 
 class SampleAndRepair(Scratch):
@@ -248,6 +267,115 @@ class SampleAndRepair(Scratch):
                           "no-portion", "client-order", "torn-tail"})
 
 
+def unattended(directory, *args):
+    """korvex in a session of its own without a controlling terminal, as cron
+    runs it: standard input from /dev/null, standard output and error into
+    files. The exit code, the error output and the seconds it took."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, open(os.devnull, "rb") as nothing:
+        start = time.monotonic()
+        code = subprocess.run(["setsid", "-w", tool("korvex"), "--directory=" + directory, *args], stdin=nothing,
+                              stdout=out, stderr=err, timeout=120).returncode
+        took = time.monotonic() - start
+        err.seek(0)
+        return code, err.read().decode(), took
+
+
+class Unattended(Scratch):
+    """--yes from a script: the exit bits of each outcome, the closing line on
+    standard error, and a dry run that gives the bits of the real run."""
+
+    def test_mode_s_on_the_sample_repairs_then_erases_the_leftovers_then_finds_nothing(self):
+        d, _ = self.sample("s")
+        before = digest(d)
+        code, err, _ = unattended(d, "--yes", "--dry-run", "S")
+        self.assertEqual(code, 5, err)
+        self.assertEqual(digest(d), before)
+        expected = [
+            (5, "korvex S: 46 links erased: 23 in C:M--WORK.QDF, 23 in C:M--JOURN.QDF\n"
+                "korvex S: 8 links still broken, which another run would erase\n"),
+            (1, "korvex S: 8 links erased: 4 in C:M--WORK.QDF, 4 in C:M--JOURN.QDF\n"),
+            (0, "korvex S: no broken link in C:M--WORK.QDF or C:M--JOURN.QDF\n"),
+        ]
+        for number, (want, line) in enumerate(expected, 1):
+            with self.subTest(run=number):
+                code, err, _ = unattended(d, "--yes", "S")
+                self.assertEqual((code, err), (want, line))
+        self.assertEqual([l for l in found_links(inspect(d)[1]) if l[0] in ("Log", "Schedule")], [])
+
+    def test_modes_n_and_c_repair_then_find_nothing(self):
+        d, _ = self.sample("s")
+        for args, first, second in (
+                (["N", "--month=0391"], "korvex N: 6 links erased in MAR 91\n", "korvex N: no broken link in MAR 91\n"),
+                (["C"], "korvex C: 315 clients sorted, index rebuilt\n", "korvex C: 315 clients sorted, index rebuilt\n")):
+            with self.subTest(args=args):
+                self.assertEqual(unattended(d, "--yes", *args)[:2], (1, first))
+                self.assertEqual(unattended(d, "--yes", *args)[:2], (0, second))
+
+    def test_the_exit_bits_of_each_outcome(self):
+        d, _ = self.sample("s")
+        os.remove(os.path.join(d, "M--WORK.QDF"))
+        code, err, _ = unattended(d, "--yes", "S")
+        self.assertEqual(code, 8)
+        self.assertIn("C:M--WORK.QDF (%s/M--WORK.QDF): seek: file not open; its open failed: file not found" % d, err)
+        n, _ = self.sample("n")
+        cases = [
+            # what, the data directory, the arguments, the exit code, a part of the error output
+            ("a month whose files are absent", n, ["--yes", "N", "--month=APR 91"], 8,
+             "no job ran: the note files of APR 91 are not all there: C:APR91NOT.QDF cannot be opened: file not found"),
+            ("no settings file", self.tmp, ["--yes", "S"], 8, "no job ran: Q-D-RATE.DAT cannot be opened: file not found"),
+            ("no client file", n + "/none", ["--yes", "C"], 8, "no job ran: C:M--PRJCT.QDF cannot be opened"),
+            ("a month the prompt refuses", n, ["--yes", "N", "--month=MAR 1991"], 16, "the month prompt does not take it"),
+            ("--yes N without a month", n, ["N", "--yes"], 16, "--yes N needs the month"),
+            ("a bad command line with --yes", n, ["S", "--bogus", "--yes"], 16, "unknown option --bogus"),
+            ("a bad command line without it", n, ["-s"], 2, "unknown option -s"),
+            ("no job chosen", n, ["--yes", "X"], 0, ""),
+        ]
+        os.mkdir(n + "/none")
+        shutil.copy(os.path.join(n, "Q-D-RATE.DAT"), n + "/none")
+        for what, directory, args, want, part in cases:
+            with self.subTest(what):
+                code, err, _ = unattended(directory, *args)
+                self.assertEqual(code, want, err)
+                self.assertIn(part, err)
+                if not part:
+                    self.assertEqual(err, "")
+        # A plain run keeps its codes: 0 for a month whose files are absent, 255 when the input ends at a question.
+        self.assertEqual(run([tool("korvex"), "--directory=" + n, "N"], keys=b"yyAPR 91\r").returncode, 0)
+        r = run([tool("korvex"), "--directory=" + n, "S"], keys=b"y")
+        self.assertEqual(r.returncode, 255)
+        self.assertIn(b"korvex: input ended at a question; use --yes to answer it\n", r.stderr)
+
+    def test_a_lock_held_by_other_initials_is_given_up_after_the_wait(self):
+        d, _ = self.sample("s")
+        with open(os.path.join(d, "Q-D-RATE.DAT"), "r+b") as f:
+            f.seek(369)
+            f.write(bytes([0x81, 0, 0, 0, 0, 0]))  # multi-user mode: the real 1.0
+        with open(os.path.join(d, "TX.LOK"), "wb") as f:
+            f.write(b"ABC")
+        before = digest(d)
+        code, err, took = unattended(d, "--yes", "--wait=2", "--initials=XYZ", "S")
+        self.assertEqual((code, err), (8, "korvex: no job ran: lock held by ABC, gave up after 2 s\n"))
+        self.assertGreaterEqual(took, 1.9)
+        self.assertLess(took, 10)
+        self.assertEqual(digest(d), before)
+        # Ctrl+Break (SIGINT) during the wait: bit 32, and still no change.
+        # The signal is sent once the program has its handler for it.
+        with open(os.devnull, "rb") as nothing:
+            p = subprocess.Popen([tool("korvex"), "--directory=" + d, "--yes", "--wait=60", "--initials=XYZ", "S"],
+                                 stdin=nothing, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 start_new_session=True)
+            for _ in range(2000):
+                with open("/proc/%d/status" % p.pid) as f:
+                    caught = [l for l in f if l.startswith("SigCgt:")]
+                if caught and int(caught[0].split()[1], 16) & (1 << 1):
+                    break
+                time.sleep(0.005)
+            os.kill(p.pid, 2)
+            _, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, 32, err)
+        self.assertEqual(digest(d), before)
+
+
 class Inspect(Scratch):
     def test_exit_codes_and_command_lines(self):
         empty = os.path.join(self.tmp, "empty")
@@ -316,8 +444,22 @@ class Inspect(Scratch):
         _, as_owner = inspect(d, binary=binary)
         code, as_other = inspect(d, user="nobody", binary=binary)
         self.assertEqual(code, 1)
-        self.assertEqual(as_other, as_owner)
         self.assertEqual(digest(d), before)
+        # What nobody cannot write is what each job would need to write: the
+        # files it opens for writing and, for mode C, the directory; the
+        # settings file, which is only read, is not among them.
+        if os.geteuid() != 0:
+            self.assertEqual(as_other, as_owner)
+            self.skipTest("not root: both runs are this user's, and nobody's needs cannot be tried")
+        needs = sorted(p["file"] for x in as_other["databases"] for p in x["problems"] if p["kind"] == "job-needs-file")
+        wanted = ["C:"] + ["C:" + n for n in ("M--WORK.QDF", "M--WORK.QDI", "WORKMMO.QDF", "M--JOURN.QDF",
+                                             "M--JOURN.QDI", "APPTMMO.QDF", "M--PRJCT.QDF", "M--PRJCT.QDI")]
+        wanted += ["C:%s91%s" % (m, s) for m in ("JAN", "FEB", "MAR") for s in ("NOT.QDF", "NOT.QDI", "NTE.QDF")]
+        self.assertEqual(needs, sorted(wanted))
+        for x in as_other["databases"]:
+            x["problems"] = [p for p in x["problems"] if p["kind"] != "job-needs-file"]
+        as_other["broken"] -= len(wanted)
+        self.assertEqual(as_other, as_owner)
 
     def test_a_file_it_cannot_read_is_reported_not_fatal(self):
         d, binary = self.readable_copy("unreadable")
@@ -327,7 +469,8 @@ class Inspect(Scratch):
         code, found = inspect(d, user="nobody", binary=binary)
         self.assertEqual(code, 1)
         schedule = [x for x in found["databases"] if x["name"] == "Schedule"][0]
-        self.assertEqual([(p["kind"], p["file"]) for p in schedule["problems"]], [("unreadable-file", "C:M--JOURN.QDF")])
+        self.assertEqual([(p["kind"], p["file"]) for p in schedule["problems"] if p["kind"] != "job-needs-file"],
+                         [("unreadable-file", "C:M--JOURN.QDF")])
         self.assertEqual(schedule["files"][0]["error"], 5)
         self.assertEqual(schedule["links"], [])
         log = [x for x in found["databases"] if x["name"] == "Log"][0]

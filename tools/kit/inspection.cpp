@@ -358,6 +358,80 @@ void InspectLock(dos::Dos& dos, char lock_drive, LockReport& out, std::vector<Pr
                                                           : "held by \"" + out.Owner + "\"")));
 }
 
+// A file a job opens for writing, and what becomes of the job without it.
+struct Need {
+  std::string_view name;
+  std::string why;
+};
+
+// A job-needs-file problem of file, with the whole sentence.
+Problem NeedsFile(std::string file, std::string sentence) {
+  ProblemFacts facts;
+  facts.reason = std::move(sentence);
+  return Found(ProblemCode::kJobNeedsFile, std::move(file), 0, std::move(facts));
+}
+
+// Reports, as job-needs-file in problems, each needed file that is missing
+// (unless reported as missing already) or that this user cannot write. It
+// asks the system about access only; nothing is opened.
+void CheckNeeds(dos::Dos& dos, std::initializer_list<Need> needs, bool missing_reported,
+                std::vector<Problem>& problems) {
+  for (const Need& n : needs) {
+    const dos::Dos::Resolved where = dos.Resolve(n.name);
+    const bool present = where.error == dos::kOk && where.exists;
+    if (!present && missing_reported) continue;
+    const IoResult writable = present                   ? dos.CheckWritable(where.path)
+                              : where.error != dos::kOk ? where.error
+                                                        : dos::kFileNotFound;
+    if (writable == dos::kOk) continue;
+    const std::string state =
+        present ? "cannot be written by this user (" + dos::ErrorText(writable) + ")" : "is missing";
+    problems.push_back(NeedsFile(std::string(n.name), std::string(n.name) + " " + state + ": " + n.why));
+  }
+}
+
+// What each job needs in order to run, checked for this user: the files it
+// opens for reading and writing, and for mode C and the lock the directory
+// it creates files in. A settings file that can only be read is no obstacle.
+void CheckJobNeeds(dos::Dos& dos, Inspection& in) {
+  const FileNames n = FileNamesOf(in.Settings.DataDrive);
+  for (DatabaseReport& db : in.Databases) {
+    if (db.Kind == "entries") {
+      const bool log = db.Name == "Log";
+      const std::string_view entries = (log ? n.LogEntryFile : n.ScheduleEntryFile).view();
+      // Without any file of the database only the stop is worth telling.
+      CheckNeeds(dos, {{entries, "korvex S stops with Runtime error 103 at its header update"}}, db.Found, db.Problems);
+      CheckNeeds(dos,
+                 {{(log ? n.LogEntryIndex : n.ScheduleEntryIndex).view(),
+                   "korvex S checks no entry of the " + db.Name + " database"},
+                  {(log ? n.LogRemarkFile : n.ScheduleRemarkFile).view(),
+                   "korvex S checks no remark link of the " + db.Name + " database"}},
+                 true, db.Problems);
+    } else if (db.Kind == "notes") {
+      const std::string why = "korvex N of " + db.Month + " ends without a change: its three files must all open";
+      for (const FileReport& f : db.Files) CheckNeeds(dos, {{f.Name, why}}, true, db.Problems);
+    } else if (db.Kind == "clients") {
+      CheckNeeds(dos, {{n.ClientFile.view(), "korvex C changes nothing"}}, db.Found, db.Problems);
+      // A missing index is made anew; one that is there is written over.
+      CheckNeeds(dos, {{n.ClientIndex.view(), "korvex C stops with a run-time error when it writes the index anew"}},
+                 true, db.Problems);
+      const std::string dir = dos.DriveDirectory(in.Settings.DataDrive);
+      if (const IoResult r = dos.CheckWritable(dir); db.Found && r != dos::kOk)
+        db.Problems.push_back(NeedsFile(std::string(1, in.Settings.DataDrive) + ":",
+                                        "the directory of drive " + std::string(1, in.Settings.DataDrive) +
+                                            " cannot be written by this user (" + dos::ErrorText(r) +
+                                            "): korvex C stops with a run-time error when it creates CLNT.$$$ there"));
+    }
+  }
+  if (!in.Settings.MultiUser) return;
+  const std::string lock_dir = dos.DriveDirectory(in.Settings.LockDrive);
+  if (const IoResult r = lock_dir.empty() ? dos::kInvalidDrive : dos.CheckWritable(lock_dir); r != dos::kOk)
+    in.Problems.push_back(NeedsFile(std::string(1, in.Settings.LockDrive) + ":",
+                                    "the directory of lock drive " + std::string(1, in.Settings.LockDrive) +
+                                        " cannot be written by this user (" + dos::ErrorText(r) +
+                                        "): no job can take the lock TX there"));
+}
+
 }  // namespace
 
 bool IsNoteFileName(std::string_view name, int& month, std::string& year) {
@@ -422,6 +496,7 @@ Inspection Inspect(dos::Dos& dos, std::string directory) {
   InspectClients(dos, names, drive, clients);
   in.Databases.push_back(std::move(clients));
   InspectLock(dos, in.Settings.LockDrive, in.Lock, in.Problems);
+  if (in.Settings.File.Present) CheckJobNeeds(dos, in);
   return in;
 }
 

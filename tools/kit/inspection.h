@@ -47,9 +47,9 @@ struct LinkFinding {
 // Anything else that is wrong: Kind is the name of the problem table
 // ("missing-file", "unreadable-file", "too-many-records", "torn-tail",
 // "in-use-unreadable", "client-order", "client-index", "settings-missing",
-// "settings-drive", "lock-present") and Code its number there. File names the
-// file, Entry the record where one is meant (0 otherwise), Detail is the
-// table's sentence.
+// "settings-drive", "lock-present", "job-needs-file") and Code its number
+// there. File names the file, Entry the record where one is meant (0
+// otherwise), Detail is the table's sentence.
 struct Problem {
   std::string Kind;
   std::string File;

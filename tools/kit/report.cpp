@@ -45,8 +45,15 @@ std::string Closing(const Inspection& in) {
   if (n == 0) return "Nothing is broken.\n";
   std::size_t links = 0;
   for (const DatabaseReport& d : in.Databases) links += d.Links.size();
-  return std::to_string(n) + (n == 1 ? " thing is" : " things are") + " broken: " + std::to_string(links) +
-         " links and " + std::to_string(n - links) + " other problems.\n";
+  const auto count = [](std::size_t k, const char* one, const char* many) {
+    return std::to_string(k) + " " + (k == 1 ? one : many);
+  };
+  std::string parts;
+  if (links > 0) parts = count(links, "link", "links");
+  if (links > 0 && n > links) parts += " and ";
+  if (n > links)
+    parts += count(n - links, links > 0 ? "other problem" : "problem", links > 0 ? "other problems" : "problems");
+  return std::to_string(n) + (n == 1 ? " thing is" : " things are") + " broken: " + parts + ".\n";
 }
 
 std::string ProblemLine(const Problem& p) {

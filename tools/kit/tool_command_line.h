@@ -1,6 +1,7 @@
 // The command line of the kit's programs: one directory, options beginning
 // with "--" anywhere on the line, a lone "--" ending them, --help and
-// --version; each program's own options go to its option function.
+// --version (also -h and -V; any other argument with one dash is a mistake,
+// not a directory); each program's own options go to its option function.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,11 @@ ToolCommandLine ParseToolCommandLine(const std::vector<std::string_view>& args, 
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size() && cl.Error.empty(); ++i) {
     const std::string_view arg = args[i];
-    if (options_ended || arg.substr(0, 2) != "--") {
+    if (!options_ended && (arg == "-h" || arg == "-V")) {
+      (arg == "-h" ? cl.Help : cl.Version) = true;
+    } else if (!options_ended && arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+      cl.Error = "unknown option " + std::string(arg);
+    } else if (options_ended || arg.substr(0, 2) != "--") {
       if (!cl.Directory.empty())
         cl.Error = "one directory only: " + std::string(arg);
       else if (arg.empty())
