@@ -52,7 +52,9 @@ void ErasePortionLink(SessionState& s, NoteMonth& m, std::int32_t n, int k) {
   }
   SetInt16(m.Note, PortionLinkOffset(k), 0);
   // A failed write is not reported and counts against nothing.
-  if (WriteNote(m, n) == dos::kOk) ++s.counts.PortionLinksErased;
+  if (WriteNote(m, n) != dos::kOk) return;
+  ++s.counts.PortionLinksErased;
+  s.repairs.Add(ProblemCode::kNoPortion);
 }
 
 enum class MonthAnswer { kAccepted, kRefused };
@@ -167,7 +169,6 @@ void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
       if (v == 0) continue;
       s.con.WriteDirect(">", kStatusRow, kMarkerColumn, kProgressAttribute);
       if (!PortionLinkBroken(m, v)) continue;
-      s.repairs.Add(ProblemCode::kNoPortion);
       dos::FileChanges* explainer = Explainer(s);
       if (explainer != nullptr) {
         std::int64_t portions = 0;

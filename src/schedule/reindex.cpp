@@ -42,11 +42,14 @@ void ShowLinkTest(SessionState& s) { s.con.WriteDirect(">", kStatusRow, kProgres
 
 // Erases one link field of entry i: read the whole record, clear the field,
 // write the whole record, at once. A record that cannot be read is not
-// written; a failed write is not reported, only not counted.
-void EraseLink(SessionState& s, EntryDatabase& db, int i, std::size_t offset) {
-  if (ReadEntry(db, i) != dos::kOk) return;
+// written; a failed write is not reported, only not counted. True when the
+// record was written.
+bool EraseLink(SessionState& s, EntryDatabase& db, int i, std::size_t offset) {
+  if (ReadEntry(db, i) != dos::kOk) return false;
   SetInt16(db.Buffer, offset, 0);
-  if (WriteEntry(db, i) == dos::kOk) ++s.counts.EntryPasses[static_cast<std::size_t>(s.counts.Passes)].Erased;
+  if (WriteEntry(db, i) != dos::kOk) return false;
+  ++s.counts.EntryPasses[static_cast<std::size_t>(s.counts.Passes)].Erased;
+  return true;
 }
 
 // A count that cannot be had is unknown, and a test that needs it erases
@@ -83,8 +86,8 @@ void CheckBeforePass(EntryDatabase& db, StartOfPass& start) {
   }
 }
 
-// One pass's account of its erasures: counted always, explained to the
-// record of changes when it asks.
+// One pass's account of its erasures: each written one counted by its
+// problem always, explained to the record of changes when it asks.
 struct PassAccount {
   SessionState& s;
   EntryDatabase& db;
@@ -92,17 +95,16 @@ struct PassAccount {
   const StartOfPass* start = nullptr;
 
   // Link (slot, number) of entry i, value v, broken by rule with count
-  // records in the file it points into; the erasure follows.
-  void Erasing(int i, std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int64_t count) {
+  // records in the file it points into; the erasure follows. True when the
+  // link held as the pass began (known only when explaining).
+  bool Erasing(int i, std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int64_t count) {
     const auto code = static_cast<ProblemCode>(rule);
-    s.repairs.Add(code);
-    if (explainer == nullptr) return;
+    if (explainer == nullptr) return false;
     const RecordFile& file = slot == "remark" ? db.RemarkFile : db.EntryFile;
     ProblemFacts facts = LinkFacts(code, file.Name().view(), i, slot, number, v, count);
     const int bit = slot == "primary" ? 0 : number;
     const bool cascade = slot != "remark" && (start->Held[static_cast<std::size_t>(i)] & (1 << bit)) != 0;
     if (cascade) {
-      ++s.repairs.Cascades;
       // The partner returned the link when the pass began: its side of it is
       // what an earlier erasure took.
       facts.partner = "primary-event link";
@@ -113,9 +115,13 @@ struct PassAccount {
       }
     }
     explainer->Explain(WhyOf(code, facts, cascade));
+    return cascade;
   }
-  void Erased() {
+  void Erased(LinkRule rule, bool cascade, bool written) {
     if (explainer != nullptr) explainer->EndExplanation();
+    if (!written) return;
+    s.repairs.Add(static_cast<ProblemCode>(rule));
+    if (cascade) ++s.repairs.Cascades;
   }
 };
 
@@ -197,9 +203,8 @@ void ReindexPass(SessionState& s, EntryDatabase& db) {
     CheckEntry(s, db, i, true,
                [&](std::string_view slot, int number, std::int16_t v, LinkRule rule, std::int64_t records,
                    std::size_t offset) {
-                 account.Erasing(i, slot, number, v, rule, records);
-                 EraseLink(s, db, i, offset);
-                 account.Erased();
+                 const bool cascade = account.Erasing(i, slot, number, v, rule, records);
+                 account.Erased(rule, cascade, EraseLink(s, db, i, offset));
                });
   }
   MarkHeader(s, db);

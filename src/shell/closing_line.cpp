@@ -27,6 +27,26 @@ std::string ByEntryFile(const JobCounts& c) {
   return t;
 }
 
+// ": 10 no record, 14 primary not returned; 4 of them broke during the run;
+// 8 left for another run": the links erased by problem, in the table's
+// order and words, those of them that held when the run began (known only
+// when the run explained its changes), and with --yes what another run
+// would erase.
+std::string ByProblem(const RunSummary& r) {
+  std::string t;
+  for (const ProblemKind& kind : ProblemTable()) {
+    if (kind.code == ProblemCode::kNone || kind.repaired_by != r.Mode || kind.code == ProblemCode::kEntriesReindexed)
+      continue;
+    const std::int32_t n = r.Repairs.Of(kind.code);
+    if (n == 0) continue;
+    t += (t.empty() ? ": " : ", ") + std::to_string(n) + " " + std::string(kind.summary);
+  }
+  if (r.Repairs.Cascades > 0)
+    t += "; " + std::to_string(r.Repairs.Cascades) + " of them broke during the run";
+  if (r.Yes && r.LinksLeft > 0) t += "; " + std::to_string(r.LinksLeft) + " left for another run";
+  return t;
+}
+
 std::string NotOpened(const RunSummary& r) {
   std::string t = r.NotOpened + " cannot be opened: " + dos::ErrorText(r.NotOpenedError);
   if (!r.NotOpenedPath.empty()) t += " (" + r.NotOpenedPath + ")";
@@ -49,10 +69,11 @@ std::string JobLine(const RunSummary& r) {
     if (c.Passes < 2 && r.End.how == RunEnd::How::kNormal) return {};
     const std::int32_t erased = c.LinksErased();
     if (r.End.how != RunEnd::How::kNormal)
-      return erased == 0 ? std::string() : job + Links(erased) + " erased before the stop: " + ByEntryFile(c);
+      return erased == 0 ? std::string()
+                         : job + Links(erased) + " erased before the stop (" + ByEntryFile(c) + ")" + ByProblem(r);
     if (erased == 0)
       return job + "no broken link in " + c.EntryPasses[0].EntryFile.str() + " or " + c.EntryPasses[1].EntryFile.str();
-    return job + Links(erased) + " erased: " + ByEntryFile(c);
+    return job + Links(erased) + " erased (" + ByEntryFile(c) + ")" + ByProblem(r);
   }
   if (r.Mode == 'N') {
     if (c.Month.empty()) return {};
@@ -61,9 +82,10 @@ std::string JobLine(const RunSummary& r) {
     if (r.End.how != RunEnd::How::kNormal)
       return c.PortionLinksErased == 0
                  ? std::string()
-                 : job + Links(c.PortionLinksErased) + " erased in " + c.Month.str() + " before the stop";
+                 : job + Links(c.PortionLinksErased) + " erased in " + c.Month.str() + " before the stop" +
+                       ByProblem(r);
     if (c.PortionLinksErased == 0) return job + "no broken link in " + c.Month.str();
-    return job + Links(c.PortionLinksErased) + " erased in " + c.Month.str();
+    return job + Links(c.PortionLinksErased) + " erased in " + c.Month.str() + ByProblem(r);
   }
   if (r.Mode == 'C') {
     if (!c.ClientFileOpened) return r.NotOpened.empty() ? std::string() : "korvex: no job ran: " + NotOpened(r);
@@ -101,6 +123,7 @@ void SummarizeRun(SessionState& s, const RunEnd& end, RunSummary& r) {
   r.End = end;
   r.InputEnded = end.input_ended;
   r.Counts = s.counts;
+  r.Repairs = s.repairs;
   const JobCounts& c = s.counts;
   if (r.Mode == ' ') return;
   if (end.how == RunEnd::How::kEarlyEnd) {
@@ -134,7 +157,8 @@ std::string ClosingLines(const RunSummary& r) {
     if (r.DryRun) line += " (dry run: nothing was written)";
     t += line + "\n";
   }
-  if (r.Yes && r.LinksLeft > 0)
+  // Said in the job's line when it erased anything.
+  if (r.Yes && r.LinksLeft > 0 && r.Counts.LinksErased() == 0)
     t += "korvex " + std::string(1, r.Mode) + ": " + Links(r.LinksLeft) +
          " still broken, which another run would erase\n";
   return t;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/job_counts.h"
+#include "common/problems.h"
 #include "common/session_state.h"
 #include "shell/change_report.h"
 
@@ -29,6 +30,7 @@ struct RunSummary {
   RunEnd End;
   bool InputEnded = false;  // the input ended while a question waited for a key
   JobCounts Counts;
+  ProblemCounts Repairs;  // the links erased, by problem; cascades only when explained
   // No job ran because a file could not be opened: its DOS name, its path
   // and the error; the settings file, a month's note file, the client file.
   std::string NotOpened, NotOpenedPath;

@@ -108,7 +108,7 @@ TEST(NotesEndToEnd, EnterOnTheSuggestedMonthRepairsThisMonthsFiles) {
   // Changed: the screen cleared at the end holds only the closing line of
   // standard error.
   const std::vector<std::string> screen = run.Screen();
-  EXPECT_EQ(screen.at(0), "korvex N: 1 link erased in " + d.now.text);
+  EXPECT_EQ(screen.at(0), "korvex N: 1 link erased in " + d.now.text + ": 1 no portion");
   for (std::size_t row = 1; row < screen.size(); ++row) EXPECT_EQ(screen[row], "") << row;
 }
 

@@ -140,7 +140,7 @@ TEST(RecordEndToEnd, ThroughAPipeTheScreensAndQuestionsAreOnTheTerminalAndTheRep
   EXPECT_EQ(report["changes"].size(), 10u);
   EXPECT_EQ(report["ended"]["how"].text, "normal");
   // The closing line went to the terminal, not into the pipe.
-  EXPECT_TRUE(run.WaitFor("korvex S: 6 links erased: 3 in C:M--WORK.QDF, 3 in C:M--JOURN.QDF"));
+  EXPECT_TRUE(run.WaitFor("korvex S: 6 links erased (3 in C:M--WORK.QDF, 3 in C:M--JOURN.QDF)"));
 }
 
 TEST(RecordEndToEnd, AnUndoFileOrReportThatExistsIsAnErrorBeforeTheJobStarts) {

@@ -291,9 +291,10 @@ class Unattended(Scratch):
         self.assertEqual(code, 5, err)
         self.assertEqual(digest(d), before)
         expected = [
-            (5, "korvex S: 46 links erased: 23 in C:M--WORK.QDF, 23 in C:M--JOURN.QDF\n"
-                "korvex S: 8 links still broken, which another run would erase\n"),
-            (1, "korvex S: 8 links erased: 4 in C:M--WORK.QDF, 4 in C:M--JOURN.QDF\n"),
+            (5, "korvex S: 46 links erased (23 in C:M--WORK.QDF, 23 in C:M--JOURN.QDF): 10 no record, "
+                "14 primary not returned, 14 reminder not returned, 8 remark past end; 8 left for another run\n"),
+            (1, "korvex S: 8 links erased (4 in C:M--WORK.QDF, 4 in C:M--JOURN.QDF): 4 primary not returned, "
+                "4 reminder not returned\n"),
             (0, "korvex S: no broken link in C:M--WORK.QDF or C:M--JOURN.QDF\n"),
         ]
         for number, (want, line) in enumerate(expected, 1):
@@ -305,7 +306,7 @@ class Unattended(Scratch):
     def test_modes_n_and_c_repair_then_find_nothing(self):
         d, _ = self.sample("s")
         for args, first, second in (
-                (["N", "--month=0391"], "korvex N: 6 links erased in MAR 91\n", "korvex N: no broken link in MAR 91\n"),
+                (["N", "--month=0391"], "korvex N: 6 links erased in MAR 91: 6 no portion\n", "korvex N: no broken link in MAR 91\n"),
                 (["C"], "korvex C: 315 clients sorted, index rebuilt\n", "korvex C: 315 clients sorted, index rebuilt\n")):
             with self.subTest(args=args):
                 self.assertEqual(unattended(d, "--yes", *args)[:2], (1, first))
