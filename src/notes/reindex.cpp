@@ -66,15 +66,14 @@ bool AskNoteMonth(SessionState& s) {
     }
     ShowMessage(s, prompt.view());
     s.con.MoveCursor(kMonthColumn, kStatusRow);
-    s.input.InitialText = "";
-    s.input.FieldWidth = kMonthWidth;
-    EditField(s);
-    if (s.input.CurrentKey == kKeyEsc) return false;
-    if (s.input.EditBuffer.empty() && !today_has_number) {
+    const EditResult month = EditField(s, "", kMonthWidth);
+    if (month.key == kKeyEsc) return false;
+    if (month.text.empty() && !today_has_number) {
       ReportBadDate(s);
       continue;
     }
-    if (s.input.EditBuffer.empty()) s.input.EditBuffer = DateTextOf(s, Real6(s.dates.TodayNumber));
+    // CheckDate examines EditBuffer, which holds the month typed.
+    if (month.text.empty()) s.input.EditBuffer = DateTextOf(s, Real6(s.dates.TodayNumber));
     CheckDate(s);
     if (s.dates.DateError) continue;  // reported; asked again
     // T on a day without a day number is accepted with no date at all: no
