@@ -7,7 +7,7 @@ EntryDatabase::~EntryDatabase() {
   CloseEntryDatabase(*this);
 }
 
-void OpenEntryDatabase(SessionState& s, EntryDatabase& db) {
+void OpenEntryDatabase(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind) {
   db.EntryFile.Close();
   db.EntryIndexFile.Close();
   db.RemarkFile.Close();
@@ -15,7 +15,8 @@ void OpenEntryDatabase(SessionState& s, EntryDatabase& db) {
   db.EntryFileWritten = false;
 
   const FileNames& n = s.shell.Names;
-  const bool log = s.schedule.LogMode;
+  const bool log = kind == EntryDatabaseKind::kLog;
+  s.schedule.LogMode = log;
   db.EntryFile.Bind(log ? n.LogEntryFile : n.ScheduleEntryFile);
   db.EntryIndexFile.Bind(log ? n.LogEntryIndex : n.ScheduleEntryIndex);
   db.RemarkFile.Bind(log ? n.LogRemarkFile : n.ScheduleRemarkFile);

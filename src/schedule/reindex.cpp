@@ -90,8 +90,8 @@ void MarkHeader(EntryDatabase& db) {
   Check(db.EntryFile.Write(db.Buffer));
 }
 
-void ReindexPass(SessionState& s, EntryDatabase& db) {
-  OpenEntryDatabase(s, db);
+void ReindexPass(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind) {
+  OpenEntryDatabase(s, db, kind);
   ShowMessage(s, kPassMessage);
   for (int i = 1; i <= kEntrySlots; ++i) {
     if (db.Slot(i) == 0) continue;
@@ -103,13 +103,11 @@ void ReindexPass(SessionState& s, EntryDatabase& db) {
   // The repairs reach the disk before the lock is released.
   Check(db.EntryFile.Flush());
   db.EntryFileWritten = false;
-  s.schedule.LogMode = false;
 }
 
 }  // namespace
 
 void ReindexScheduleAndLog(SessionState& s) {
-  s.schedule.LogMode = true;
   s.con.ClearWindow();
   for (std::size_t line = 0; line < kWarning.size(); ++line) {
     if (line > 0) s.con.Write("\r\n");
@@ -117,8 +115,8 @@ void ReindexScheduleAndLog(SessionState& s) {
   }
   EntryDatabase db(s.dos);
   if (ConfirmDrasticMeasure(s)) {
-    ReindexPass(s, db);  // Log
-    ReindexPass(s, db);  // Schedule
+    ReindexPass(s, db, EntryDatabaseKind::kLog);
+    ReindexPass(s, db, EntryDatabaseKind::kSchedule);
   }
   CloseEntryDatabase(db);
 }
