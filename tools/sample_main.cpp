@@ -15,7 +15,6 @@
 #include "kit/tool_command_line.h"
 #include "locks/lock_files.h"
 #include "shell/command_line.h"
-#include "shell/program.h"
 
 using namespace korvex;
 

@@ -7,6 +7,14 @@ EntryDatabase::~EntryDatabase() {
   CloseEntryDatabase(*this);
 }
 
+EntryDatabaseNames EntryDatabaseNamesOf(char d, EntryDatabaseKind kind) {
+  if (kind == EntryDatabaseKind::kLog)
+    return {NameOnDrive(d, ":M--WORK.QDF"), NameOnDrive(d, ":M--WORK.QDI"), NameOnDrive(d, ":WORKMMO.QDF"),
+            NameOnDrive(d, ":WORKMMO.QDI")};
+  return {NameOnDrive(d, ":M--JOURN.QDF"), NameOnDrive(d, ":M--JOURN.QDI"), NameOnDrive(d, ":APPTMMO.QDF"),
+          NameOnDrive(d, ":APPTMMO.QDI")};
+}
+
 void OpenEntryDatabase(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind) {
   db.EntryFile.Close();
   db.EntryIndexFile.Close();

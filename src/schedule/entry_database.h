@@ -79,6 +79,13 @@ struct EntryDatabase {
 // The two entry databases, which share one format.
 enum class EntryDatabaseKind { kSchedule, kLog };
 
+// The four files of an entry database.
+struct EntryDatabaseNames {
+  FileName EntryFile, EntryIndex, RemarkFile, RemarkIndex;
+};
+// Those of the database of that kind on drive d.
+EntryDatabaseNames EntryDatabaseNamesOf(char d, EntryDatabaseKind kind);
+
 // Opens the four files of the database of that kind, which becomes the
 // current one (LogMode), and loads both indexes. Reports nothing: a file that
 // cannot be opened stays closed and every later operation on it fails. The

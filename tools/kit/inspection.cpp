@@ -16,8 +16,6 @@
 #include "notes/note_files.h"
 #include "schedule/entry_database.h"
 #include "schedule/link_rules.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 
 namespace korvex::kit {
 
@@ -108,13 +106,15 @@ void InspectSettings(dos::Dos& dos, SettingsReport& out) {
   }
 }
 
-void InspectEntryDatabase(dos::Dos& dos, const FileNames& n, bool log, DatabaseReport& out) {
+void InspectEntryDatabase(dos::Dos& dos, char drive, bool log, DatabaseReport& out) {
   out.Name = log ? "Log" : "Schedule";
   out.Kind = "entries";
-  const FileName& entry_file = log ? n.LogEntryFile : n.ScheduleEntryFile;
-  const FileName& entry_index = log ? n.LogEntryIndex : n.ScheduleEntryIndex;
-  const FileName& remark_file = log ? n.LogRemarkFile : n.ScheduleRemarkFile;
-  const FileName& remark_index = log ? n.LogRemarkIndex : n.ScheduleRemarkIndex;
+  const EntryDatabaseNames n =
+      EntryDatabaseNamesOf(drive, log ? EntryDatabaseKind::kLog : EntryDatabaseKind::kSchedule);
+  const FileName& entry_file = n.EntryFile;
+  const FileName& entry_index = n.EntryIndex;
+  const FileName& remark_file = n.RemarkFile;
+  const FileName& remark_index = n.RemarkIndex;
   out.Found = AnyPresent(dos, {entry_file.view(), entry_index.view(), remark_file.view(), remark_index.view()});
   if (!out.Found) return;
 
@@ -245,9 +245,10 @@ void InspectNoteMonth(dos::Dos& dos, char drive, const NoteMonthName& month, Dat
   }
 }
 
-void InspectClients(dos::Dos& dos, const FileNames& n, char drive, DatabaseReport& out) {
+void InspectClients(dos::Dos& dos, char drive, DatabaseReport& out) {
   out.Name = "Clients";
   out.Kind = "clients";
+  const ClientFileNames n = ClientFileNamesOf(drive);
   const FileName temp = NameOnDrive(drive, kTempClientFileName);
   out.Found = AnyPresent(dos, {n.ClientFile.view(), n.ClientIndex.view()});
   if (!out.Found) return;
@@ -368,10 +369,9 @@ Inspection Inspect(dos::Dos& dos, std::string directory) {
   in.Directory = std::move(directory);
   InspectSettings(dos, in.Settings);
   const char drive = in.Settings.DataDrive;
-  const FileNames names = FileNamesOf(drive);
   for (const bool log : {true, false}) {
     DatabaseReport db;
-    InspectEntryDatabase(dos, names, log, db);
+    InspectEntryDatabase(dos, drive, log, db);
     in.Databases.push_back(std::move(db));
   }
   std::vector<std::string> files;
@@ -385,7 +385,7 @@ Inspection Inspect(dos::Dos& dos, std::string directory) {
     in.Databases.push_back(std::move(db));
   }
   DatabaseReport clients;
-  InspectClients(dos, names, drive, clients);
+  InspectClients(dos, drive, clients);
   in.Databases.push_back(std::move(clients));
   InspectLock(dos, in.Settings.LockDrive, in.Lock, in.Problems);
   return in;
