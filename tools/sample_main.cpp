@@ -16,7 +16,6 @@
 #include "locks/lock_files.h"
 #include "notes/reindex.h"
 #include "shell/command_line.h"
-#include "shell/program.h"
 
 using namespace korvex;
 

@@ -7,6 +7,8 @@
 
 namespace korvex {
 
+ClientFileNames ClientFileNamesOf(char d) { return {NameOnDrive(d, ":M--PRJCT.QDF"), NameOnDrive(d, ":M--PRJCT.QDI")}; }
+
 void CloseQuietly(SessionState& s, RecordFile& file) {
   s.settings.LastIOResult = static_cast<std::int16_t>(file.Close());
 }

@@ -31,6 +31,13 @@ inline constexpr dos::RecordLayout kClientIndexLayout{"ClientIndex", kClientInde
 inline constexpr dos::FileLayout kClientFileLayout{&kClientHeaderLayout, &kClientRecordLayout};
 inline constexpr dos::FileLayout kClientIndexFileLayout{nullptr, &kClientIndexLayout};
 
+// The client file and the client index.
+struct ClientFileNames {
+  FileName ClientFile, ClientIndex;
+};
+// Those on drive d.
+ClientFileNames ClientFileNamesOf(char d);
+
 struct ClientFiles {
   explicit ClientFiles(dos::Dos& dos) : File(dos), Index(dos), Temp(dos) {
     File.Describe(kClientFileLayout);

@@ -47,6 +47,9 @@ void ReleaseLockOnEarlyEnd(SessionState& s, std::string_view code);
 // error, when given, receives the result of the create (80 when it exists).
 bool CreateNewFile(SessionState& s, std::string_view name, int& handle, IoResult* error = nullptr);
 
+// The lock that every job holds while it runs, and the undo of a job too.
+inline constexpr std::string_view kJobLock = "TX";
+
 // The lock file of code on lock_drive: C + TX gives C:TX.LOK.
 FileName LockFileNameOf(char lock_drive, std::string_view code);
 // The owner text of an open lock file: its first line, at most 5 characters.

@@ -113,10 +113,8 @@ bool AskNoteMonth(SessionState& s) {
       s.input.EditBuffer = s.input.AnsweredMonth;
       return CheckMonthAnswer(s) == MonthAnswer::kAccepted;
     }
-    s.input.InitialText = "";
-    s.input.FieldWidth = kMonthWidth;
-    EditField(s);
-    if (s.input.CurrentKey == kKeyEsc) return false;
+    const EditResult month = EditField(s, "", kMonthWidth);
+    if (month.key == kKeyEsc) return false;
     if (CheckMonthAnswer(s) == MonthAnswer::kAccepted) return true;
   }
 }

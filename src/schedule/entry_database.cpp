@@ -7,9 +7,18 @@ EntryDatabase::~EntryDatabase() {
   CloseEntryDatabase(*this);
 }
 
+EntryDatabaseNames EntryDatabaseNamesOf(char d, EntryDatabaseKind kind) {
+  if (kind == EntryDatabaseKind::kLog)
+    return {NameOnDrive(d, ":M--WORK.QDF"), NameOnDrive(d, ":M--WORK.QDI"), NameOnDrive(d, ":WORKMMO.QDF"),
+            NameOnDrive(d, ":WORKMMO.QDI")};
+  return {NameOnDrive(d, ":M--JOURN.QDF"), NameOnDrive(d, ":M--JOURN.QDI"), NameOnDrive(d, ":APPTMMO.QDF"),
+          NameOnDrive(d, ":APPTMMO.QDI")};
+}
+
 namespace {
 
-void OpenEntryFiles(SessionState& s, EntryDatabase& db, IoResult (RecordFile::*open)(std::size_t)) {
+void OpenEntryFiles(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind,
+                    IoResult (RecordFile::*open)(std::size_t)) {
   db.EntryFile.Close();
   db.EntryIndexFile.Close();
   db.RemarkFile.Close();
@@ -17,7 +26,8 @@ void OpenEntryFiles(SessionState& s, EntryDatabase& db, IoResult (RecordFile::*o
   db.EntryFileWritten = false;
 
   const FileNames& n = s.shell.Names;
-  const bool log = s.schedule.LogMode;
+  const bool log = kind == EntryDatabaseKind::kLog;
+  s.schedule.LogMode = log;
   db.EntryFile.Bind(log ? n.LogEntryFile : n.ScheduleEntryFile);
   db.EntryIndexFile.Bind(log ? n.LogEntryIndex : n.ScheduleEntryIndex);
   db.RemarkFile.Bind(log ? n.LogRemarkFile : n.ScheduleRemarkFile);
@@ -34,9 +44,13 @@ void OpenEntryFiles(SessionState& s, EntryDatabase& db, IoResult (RecordFile::*o
 
 }  // namespace
 
-void OpenEntryDatabase(SessionState& s, EntryDatabase& db) { OpenEntryFiles(s, db, &RecordFile::Open); }
+void OpenEntryDatabase(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind) {
+  OpenEntryFiles(s, db, kind, &RecordFile::Open);
+}
 
-void OpenEntryDatabaseToCheck(SessionState& s, EntryDatabase& db) { OpenEntryFiles(s, db, &RecordFile::OpenToCheck); }
+void OpenEntryDatabaseToCheck(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind) {
+  OpenEntryFiles(s, db, kind, &RecordFile::OpenToCheck);
+}
 
 IoResult LoadEntryIndexes(EntryDatabase& db) {
   // A failed read may have left part of the file in the buffer; it must not

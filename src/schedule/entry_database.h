@@ -76,15 +76,25 @@ struct EntryDatabase {
   std::int16_t Slot(int i) const { return GetInt16(EntryIndex, 2 * static_cast<std::size_t>(i - 1)); }
 };
 
-// Opens the four files of the database that LogMode names and loads both
-// indexes. Reports nothing: a file that cannot be opened stays closed and
-// every later operation on it fails. The entry index is cleared before it is
-// loaded and again when the load fails, so that a missing or short index
-// marks no record as in use.
-void OpenEntryDatabase(SessionState& s, EntryDatabase& db);
+// The two entry databases, which share one format.
+enum class EntryDatabaseKind { kSchedule, kLog };
+
+// The four files of an entry database.
+struct EntryDatabaseNames {
+  FileName EntryFile, EntryIndex, RemarkFile, RemarkIndex;
+};
+// Those of the database of that kind on drive d.
+EntryDatabaseNames EntryDatabaseNamesOf(char d, EntryDatabaseKind kind);
+
+// Opens the four files of the database of that kind, which becomes the
+// current one (LogMode), and loads both indexes. Reports nothing: a file that
+// cannot be opened stays closed and every later operation on it fails. The
+// entry index is cleared before it is loaded and again when the load fails,
+// so that a missing or short index marks no record as in use.
+void OpenEntryDatabase(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind);
 // The same with every file opened for reading only, as the run has left it
 // (RecordFile::OpenToCheck).
-void OpenEntryDatabaseToCheck(SessionState& s, EntryDatabase& db);
+void OpenEntryDatabaseToCheck(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind);
 // Loads both indexes of the open files of db as OpenEntryDatabase does; the
 // result of reading the entry index.
 IoResult LoadEntryIndexes(EntryDatabase& db);

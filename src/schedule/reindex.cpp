@@ -183,9 +183,9 @@ void MarkHeader(SessionState& s, EntryDatabase& db) {
   if (explainer != nullptr) explainer->EndExplanation();
 }
 
-void ReindexPass(SessionState& s, EntryDatabase& db) {
+void ReindexPass(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind) {
   CheckLockHeld(s);
-  OpenEntryDatabase(s, db);
+  OpenEntryDatabase(s, db, kind);
   EntryPassCount& count = s.counts.EntryPasses[static_cast<std::size_t>(s.counts.Passes)];
   count.EntryFile = db.EntryFile.Name().view();
   ShowMessage(s, kPassMessage);
@@ -211,19 +211,19 @@ void ReindexPass(SessionState& s, EntryDatabase& db) {
   // The repairs reach the disk before the lock is released.
   Check(db.EntryFile.Flush());
   db.EntryFileWritten = false;
-  s.schedule.LogMode = false;
   count.Done = true;
   ++s.counts.Passes;
 }
 
 // The links of one database that break a rule as the files stand, the
 // database opened for reading only.
-std::int32_t BrokenLinksOf(SessionState& s, EntryDatabase& db) {
-  OpenEntryDatabaseToCheck(s, db);
+std::int32_t BrokenLinksOf(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind) {
+  OpenEntryDatabaseToCheck(s, db, kind);
   std::int32_t broken = 0;
   for (int i = 1; i <= kEntrySlots; ++i) {
     if (db.Slot(i) == 0 || ReadEntry(db, i) != dos::kOk) continue;
-    CheckEntry(s, db, i, false, [&](std::string_view, int, std::int16_t, LinkRule, std::int64_t, std::size_t) { ++broken; });
+    CheckEntry(s, db, i, false,
+               [&](std::string_view, int, std::int16_t, LinkRule, std::int64_t, std::size_t) { ++broken; });
   }
   CloseEntryDatabase(db);
   return broken;
@@ -233,19 +233,12 @@ std::int32_t BrokenLinksOf(SessionState& s, EntryDatabase& db) {
 
 std::int32_t BrokenScheduleAndLogLinks(SessionState& s) {
   EntryDatabase db(s.dos);
-  const bool log = s.schedule.LogMode;
-  s.schedule.LogMode = true;
-  std::int32_t broken = BrokenLinksOf(s, db);
-  s.schedule.LogMode = false;
-  broken += BrokenLinksOf(s, db);
-  s.schedule.LogMode = log;
-  return broken;
+  return BrokenLinksOf(s, db, EntryDatabaseKind::kLog) + BrokenLinksOf(s, db, EntryDatabaseKind::kSchedule);
 }
 
 void ReindexScheduleAndLog(SessionState& s) {
   s.counts.EntryPasses = {};
   s.counts.Passes = 0;
-  s.schedule.LogMode = true;
   s.con.ClearWindow();
   for (std::size_t line = 0; line < kWarning.size(); ++line) {
     if (line > 0) s.con.Write("\r\n");
@@ -267,8 +260,8 @@ void ReindexScheduleAndLog(SessionState& s) {
                             {n.ScheduleRemarkFile.view(), kRemarkRecordSize},
                             {n.ScheduleRemarkIndex.view(), kRemarkIndexSize}});
   EntryDatabase db(s.dos);
-  ReindexPass(s, db);  // Log
-  ReindexPass(s, db);  // Schedule
+  ReindexPass(s, db, EntryDatabaseKind::kLog);
+  ReindexPass(s, db, EntryDatabaseKind::kSchedule);
   CloseEntryDatabase(db);
 }
 

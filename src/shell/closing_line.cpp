@@ -41,8 +41,7 @@ std::string ByProblem(const RunSummary& r) {
     if (n == 0) continue;
     t += (t.empty() ? ": " : ", ") + std::to_string(n) + " " + std::string(kind.summary);
   }
-  if (r.Repairs.Cascades > 0)
-    t += "; " + std::to_string(r.Repairs.Cascades) + " of them broke during the run";
+  if (r.Repairs.Cascades > 0) t += "; " + std::to_string(r.Repairs.Cascades) + " of them broke during the run";
   if (r.Yes && r.LinksLeft > 0) t += "; " + std::to_string(r.LinksLeft) + " left for another run";
   return t;
 }
@@ -80,10 +79,9 @@ std::string JobLine(const RunSummary& r) {
     if (!c.MonthFilesOpened)
       return "korvex: no job ran: the note files of " + c.Month.str() + " are not all there: " + NotOpened(r);
     if (r.End.how != RunEnd::How::kNormal)
-      return c.PortionLinksErased == 0
-                 ? std::string()
-                 : job + Links(c.PortionLinksErased) + " erased in " + c.Month.str() + " before the stop" +
-                       ByProblem(r);
+      return c.PortionLinksErased == 0 ? std::string()
+                                       : job + Links(c.PortionLinksErased) + " erased in " + c.Month.str() +
+                                             " before the stop" + ByProblem(r);
     if (c.PortionLinksErased == 0) return job + "no broken link in " + c.Month.str();
     return job + Links(c.PortionLinksErased) + " erased in " + c.Month.str() + ByProblem(r);
   }

@@ -12,6 +12,7 @@
 #include "dates/date_check.h"
 #include "locks/lock_files.h"
 #include "notes/reindex.h"
+#include "schedule/entry_database.h"
 #include "schedule/reindex.h"
 #include "shell/settings.h"
 #include "ui/output_destination.h"
@@ -98,17 +99,20 @@ void StartSession(SessionState& s) {
 void BuildFileNames(SessionState& s) { s.shell.Names = FileNamesOf(s.settings.DataDrive); }
 
 FileNames FileNamesOf(char d) {
+  const ClientFileNames c = ClientFileNamesOf(d);
+  const EntryDatabaseNames schedule = EntryDatabaseNamesOf(d, EntryDatabaseKind::kSchedule);
+  const EntryDatabaseNames log = EntryDatabaseNamesOf(d, EntryDatabaseKind::kLog);
   FileNames n;
-  n.ClientFile = NameOnDrive(d, ":M--PRJCT.QDF");
-  n.ClientIndex = NameOnDrive(d, ":M--PRJCT.QDI");
-  n.ScheduleEntryFile = NameOnDrive(d, ":M--JOURN.QDF");
-  n.ScheduleEntryIndex = NameOnDrive(d, ":M--JOURN.QDI");
-  n.ScheduleRemarkFile = NameOnDrive(d, ":APPTMMO.QDF");
-  n.ScheduleRemarkIndex = NameOnDrive(d, ":APPTMMO.QDI");
-  n.LogEntryFile = NameOnDrive(d, ":M--WORK.QDF");
-  n.LogEntryIndex = NameOnDrive(d, ":M--WORK.QDI");
-  n.LogRemarkFile = NameOnDrive(d, ":WORKMMO.QDF");
-  n.LogRemarkIndex = NameOnDrive(d, ":WORKMMO.QDI");
+  n.ClientFile = c.ClientFile;
+  n.ClientIndex = c.ClientIndex;
+  n.ScheduleEntryFile = schedule.EntryFile;
+  n.ScheduleEntryIndex = schedule.EntryIndex;
+  n.ScheduleRemarkFile = schedule.RemarkFile;
+  n.ScheduleRemarkIndex = schedule.RemarkIndex;
+  n.LogEntryFile = log.EntryFile;
+  n.LogEntryIndex = log.EntryIndex;
+  n.LogRemarkFile = log.RemarkFile;
+  n.LogRemarkIndex = log.RemarkIndex;
   return n;
 }
 

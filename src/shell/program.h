@@ -14,12 +14,9 @@ namespace korvex {
 // returning (exit code 0) or by throwing RunTimeStop or ProgramEnd.
 void ProgramEntry(SessionState& s, char mode_letter);
 
-// The lock that every job holds while it runs.
-inline constexpr std::string_view kJobLock = "TX";
-
 void StartSession(SessionState& s);
 void BuildFileNames(SessionState& s);
-// The ten data file names on drive d.
+// The ten data file names on drive d, those of each database.
 FileNames FileNamesOf(char d);
 void RunSelectedJob(SessionState& s);
 

@@ -6,8 +6,6 @@
 
 namespace korvex {
 
-bool MultiUserOf(Real6 setting) { return !(setting == Real6(0.0)) && setting <= Real6(1000.0); }
-
 namespace {
 
 // Both readings open the file the same way. The program never writes it, so

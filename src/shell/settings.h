@@ -9,13 +9,9 @@
 
 namespace korvex {
 
-inline constexpr const char* kSettingsFileName = "Q-D-RATE.DAT";
-
 void ResetSession(SessionState& s);
 void LoadSessionSettings(SessionState& s);
 void LoadColourSettings(SessionState& s);
 void ApplyColours(SessionState& s);
-// Multi-user mode is on for a value that is not zero and at most 1000.
-bool MultiUserOf(Real6 setting);
 
 }  // namespace korvex

@@ -13,8 +13,6 @@ namespace {
 using Status = dos::UndoFileContents::Status;
 using Kept = dos::UndoFileContents::Kept;
 
-constexpr std::string_view kJobLock = "TX";
-
 std::string Named(const Kept& k) { return k.name + " (" + k.path + ")"; }
 
 std::string Refusal(const std::string& file, const std::string& why) {

@@ -155,4 +155,11 @@ void EditField(SessionState& s) {
   in.FieldWidth = 8;
 }
 
+EditResult EditField(SessionState& s, std::string_view initial, int width) {
+  s.input.InitialText = initial;
+  s.input.FieldWidth = static_cast<std::int16_t>(width);
+  EditField(s);
+  return {s.input.EditBuffer, s.input.CurrentKey};
+}
+
 }  // namespace korvex

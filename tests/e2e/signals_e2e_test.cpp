@@ -77,17 +77,18 @@ struct Data {
   }
 };
 
-// What an uninterrupted run leaves, and how long it takes in the terminal.
+// What an uninterrupted run leaves, and how long it takes in the terminal
+// from the moment the program catches sig (its start-up is not measured).
 struct Finished {
   Snapshot files;
   int ms = 0;
 };
 
-Finished Uninterrupted(const Job& job) {
+Finished Uninterrupted(const Job& job, int sig) {
   Finished f;
   Data d(job);
   TmuxRun run(d.dir.path(), {.args = std::string(1, job.mode)});
-  EXPECT_TRUE(run.WaitStarted());
+  EXPECT_TRUE(run.WaitCatches(sig));
   if (!job.keys.empty()) {
     EXPECT_TRUE(run.WaitFor("Do you wish"));
   }
@@ -119,7 +120,7 @@ TEST_P(SignalsEndToEnd, AtRandomMomentsOfALargeRun) {
   const unsigned seed = Seed();
   std::printf("KORVEX_SIGNAL_SEED=%u\n", seed);
   std::mt19937 random(seed);
-  const Finished done = Uninterrupted(job);
+  const Finished done = Uninterrupted(job, sig);
   std::uniform_int_distribution<int> moment(0, std::max(1, done.ms));
   for (int i = 0; i < Runs(); ++i) {
     const int at = moment(random);
@@ -127,7 +128,9 @@ TEST_P(SignalsEndToEnd, AtRandomMomentsOfALargeRun) {
     Data d(job);
     const Snapshot before = SnapshotOf(d.dir);
     TmuxRun run(d.dir.path(), {.args = std::string(1, job.mode)});
-    ASSERT_TRUE(run.WaitStarted());
+    // The moments are those of the program, which handles the signal only
+    // once it has installed its handlers.
+    ASSERT_TRUE(run.WaitCatches(sig));
     if (!job.keys.empty()) {
       ASSERT_TRUE(run.WaitFor("Do you wish"));
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -50,9 +51,9 @@ TmuxRun::TmuxRun(const std::string& dir, const Options& o) {
   static int counter = 0;
   socket_ = "korvex-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   const std::string w = work_.path();
+  program_ = o.program.empty() ? KorvexBinary() : o.program;
   // The program runs as its own shell's exec, so the pid noted is its own.
-  std::string program = "echo $$ > " + Quote(w + "/pid") + "; exec " +
-                        Quote(o.program.empty() ? KorvexBinary() : o.program) + " " + o.args;
+  std::string program = "echo $$ > " + Quote(w + "/pid") + "; exec " + Quote(program_) + " " + o.args;
   if (!o.stdin_file.empty()) program += " < " + Quote(o.stdin_file);
   work_.Write("program.sh", program + "\n");
   // A recorded run starts only once tmux copies the pane's output.
@@ -83,6 +84,27 @@ bool TmuxRun::WaitStarted(int timeout_ms) {
   for (int waited = 0; waited <= timeout_ms; waited += 2) {
     if (!ReadAll(work_.path() + "/pid").empty()) return true;
     Sleep(2);
+  }
+  return false;
+}
+
+bool TmuxRun::WaitCatches(int sig, int timeout_ms) {
+  if (!WaitStarted(timeout_ms)) return false;
+  const std::string proc = "/proc/" + std::to_string(std::stoi(ReadAll(work_.path() + "/pid")));
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::canonical(program_, error);
+  for (int waited = 0; waited <= timeout_ms; ++waited) {
+    if (!ReadAll(work_.path() + "/rc").empty()) return false;
+    // Until the exec, the pid is the shell's.
+    if (std::filesystem::read_symlink(proc + "/exe", error) == program) {
+      std::istringstream status(ReadAll(proc + "/status"));
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+        if ((caught >> (sig - 1) & 1U) != 0) return true;
+      }
+    }
+    Sleep(1);
   }
   return false;
 }

@@ -34,6 +34,10 @@ class TmuxRun {
   void Signal(int sig);
   // Waits until the program has started; false after timeout_ms.
   bool WaitStarted(int timeout_ms = 5000);
+  // Waits until the program itself (not the shell that starts it) catches
+  // sig, so that a signal sent now meets the program's own handler; false
+  // after timeout_ms or once the program has ended.
+  bool WaitCatches(int sig, int timeout_ms = 5000);
   // Waits until text is on the screen; false after timeout_ms.
   bool WaitFor(const std::string& text, int timeout_ms = 5000);
   // Waits for the program to end; its exit code (128 + N after signal N), or
@@ -56,6 +60,7 @@ class TmuxRun {
   std::string Tmux(const std::string& command);
 
   TempDir work_;
+  std::string program_;
   std::string socket_;
   bool ended_ = false;
 };

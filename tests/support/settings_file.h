@@ -6,7 +6,7 @@
 
 #include "common/bytes.h"
 #include "common/real6.h"
-#include "shell/settings.h"
+#include "common/settings_record.h"
 #include "support/temp_dir.h"
 
 namespace korvex::test {

@@ -35,14 +35,15 @@ struct Outcome {
 Outcome Edit(test::ProbeSession& t, std::string_view initial, int width, bool insert, std::string_view keys) {
   WhiteOnBlue(t.s);
   t.keys.Add(keys);
-  t.s.input.InitialText = initial;
-  t.s.input.FieldWidth = static_cast<std::int16_t>(width);
   t.s.input.InsertMode = insert;
   t.con.MoveCursor(kFirst, kRow);
-  EditField(t.s);
+  const EditResult r = EditField(t.s, initial, width);
+  // The session's fields hold the same, for the hot keys that read them.
+  EXPECT_EQ(t.s.input.EditBuffer.view(), r.text.view());
+  EXPECT_EQ(t.s.input.CurrentKey, r.key);
   Outcome o;
-  o.text = t.s.input.EditBuffer.str();
-  o.key = t.s.input.CurrentKey;
+  o.text = r.text.str();
+  o.key = r.key;
   for (const test::Moment& m : t.keys.moments) o.cells.push_back(m.col - kFirst + 1);
   o.bells = t.con.screen().TakeBells();
   return o;

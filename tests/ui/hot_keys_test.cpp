@@ -165,10 +165,9 @@ TEST(AutoExecute, WhileAFieldIsEditedTheFieldKeepsItsTextAndTheMacroAnswers) {
   t.dir.Write("M", "cd~");
   t.keys.Add("ab<F8>M<Enter>");
   t.con.MoveCursor(42, 25);
-  t.s.input.FieldWidth = 6;
-  EditField(t.s);
-  EXPECT_EQ(t.s.input.EditBuffer.view(), "abcd");
-  EXPECT_EQ(t.s.input.CurrentKey, 13);
+  const EditResult r = EditField(t.s, "", 6);
+  EXPECT_EQ(r.text.view(), "abcd");
+  EXPECT_EQ(r.key, 13);
 }
 
 TEST(DosCommand, RunsTheLineWaitsForEnterAndRestoresTheScreen) {

@@ -17,8 +17,6 @@
 #include "notes/note_files.h"
 #include "schedule/entry_database.h"
 #include "schedule/link_rules.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 
 namespace korvex::kit {
 
@@ -131,13 +129,15 @@ void InspectSettings(dos::Dos& dos, SettingsReport& out) {
   }
 }
 
-void InspectEntryDatabase(dos::Dos& dos, const FileNames& n, bool log, DatabaseReport& out) {
+void InspectEntryDatabase(dos::Dos& dos, char drive, bool log, DatabaseReport& out) {
   out.Name = log ? "Log" : "Schedule";
   out.Kind = "entries";
-  const FileName& entry_file = log ? n.LogEntryFile : n.ScheduleEntryFile;
-  const FileName& entry_index = log ? n.LogEntryIndex : n.ScheduleEntryIndex;
-  const FileName& remark_file = log ? n.LogRemarkFile : n.ScheduleRemarkFile;
-  const FileName& remark_index = log ? n.LogRemarkIndex : n.ScheduleRemarkIndex;
+  const EntryDatabaseNames n =
+      EntryDatabaseNamesOf(drive, log ? EntryDatabaseKind::kLog : EntryDatabaseKind::kSchedule);
+  const FileName& entry_file = n.EntryFile;
+  const FileName& entry_index = n.EntryIndex;
+  const FileName& remark_file = n.RemarkFile;
+  const FileName& remark_index = n.RemarkIndex;
   out.Found = AnyPresent(dos, {entry_file.view(), entry_index.view(), remark_file.view(), remark_index.view()});
   if (!out.Found) return;
 
@@ -271,9 +271,10 @@ void InspectNoteMonth(dos::Dos& dos, char drive, const NoteMonthName& month, Dat
   }
 }
 
-void InspectClients(dos::Dos& dos, const FileNames& n, char drive, DatabaseReport& out) {
+void InspectClients(dos::Dos& dos, char drive, DatabaseReport& out) {
   out.Name = "Clients";
   out.Kind = "clients";
+  const ClientFileNames n = ClientFileNamesOf(drive);
   const FileName temp = NameOnDrive(drive, kTempClientFileName);
   out.Found = AnyPresent(dos, {n.ClientFile.view(), n.ClientIndex.view()});
   if (!out.Found) return;
@@ -394,18 +395,17 @@ void CheckNeeds(dos::Dos& dos, std::initializer_list<Need> needs, bool missing_r
 // opens for reading and writing, and for mode C and the lock the directory
 // it creates files in. A settings file that can only be read is no obstacle.
 void CheckJobNeeds(dos::Dos& dos, Inspection& in) {
-  const FileNames n = FileNamesOf(in.Settings.DataDrive);
+  const ClientFileNames n = ClientFileNamesOf(in.Settings.DataDrive);
   for (DatabaseReport& db : in.Databases) {
     if (db.Kind == "entries") {
-      const bool log = db.Name == "Log";
-      const std::string_view entries = (log ? n.LogEntryFile : n.ScheduleEntryFile).view();
+      const EntryDatabaseNames e = EntryDatabaseNamesOf(
+          in.Settings.DataDrive, db.Name == "Log" ? EntryDatabaseKind::kLog : EntryDatabaseKind::kSchedule);
+      const std::string_view entries = e.EntryFile.view();
       // Without any file of the database only the stop is worth telling.
       CheckNeeds(dos, {{entries, "korvex S stops with Runtime error 103 at its header update"}}, db.Found, db.Problems);
       CheckNeeds(dos,
-                 {{(log ? n.LogEntryIndex : n.ScheduleEntryIndex).view(),
-                   "korvex S checks no entry of the " + db.Name + " database"},
-                  {(log ? n.LogRemarkFile : n.ScheduleRemarkFile).view(),
-                   "korvex S checks no remark link of the " + db.Name + " database"}},
+                 {{e.EntryIndex.view(), "korvex S checks no entry of the " + db.Name + " database"},
+                  {e.RemarkFile.view(), "korvex S checks no remark link of the " + db.Name + " database"}},
                  true, db.Problems);
     } else if (db.Kind == "notes") {
       const std::string why = "korvex N of " + db.Month + " ends without a change: its three files must all open";
@@ -476,10 +476,9 @@ Inspection Inspect(dos::Dos& dos, std::string directory) {
   in.Directory = dos.AbsolutePath(directory);
   InspectSettings(dos, in.Settings);
   const char drive = in.Settings.DataDrive;
-  const FileNames names = FileNamesOf(drive);
   for (const bool log : {true, false}) {
     DatabaseReport db;
-    InspectEntryDatabase(dos, names, log, db);
+    InspectEntryDatabase(dos, drive, log, db);
     in.Databases.push_back(std::move(db));
   }
   std::vector<std::string> files;
@@ -493,7 +492,7 @@ Inspection Inspect(dos::Dos& dos, std::string directory) {
     in.Databases.push_back(std::move(db));
   }
   DatabaseReport clients;
-  InspectClients(dos, names, drive, clients);
+  InspectClients(dos, drive, clients);
   in.Databases.push_back(std::move(clients));
   InspectLock(dos, in.Settings.LockDrive, in.Lock, in.Problems);
   if (in.Settings.File.Present) CheckJobNeeds(dos, in);

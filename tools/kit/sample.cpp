@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "clients/client_files.h"
 #include "clients/client_record.h"
 #include "common/bytes.h"
 #include "common/fixed_text.h"
@@ -18,8 +19,6 @@
 #include "notes/note_files.h"
 #include "schedule/entry_database.h"
 #include "schedule/link_rules.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 
 namespace korvex::kit {
 
@@ -191,9 +190,10 @@ void BuildEntryDatabase(Random& rnd, EntryBuild& b, bool log, int day0, std::vec
     PutText<79>(RecordOf(b.Remarks, kRemarkRecordSize, m), 0, rnd.Pick(kNoteTexts, std::size(kNoteTexts)));
 
   const int N = b.Records, M = b.RemarkCount;
-  const FileNames names = FileNamesOf(kDrive);
-  const FileName& entry_file = log ? names.LogEntryFile : names.ScheduleEntryFile;
-  const FileName& remark_file = log ? names.LogRemarkFile : names.ScheduleRemarkFile;
+  const EntryDatabaseNames names =
+      EntryDatabaseNamesOf(kDrive, log ? EntryDatabaseKind::kLog : EntryDatabaseKind::kSchedule);
+  const FileName& entry_file = names.EntryFile;
+  const FileName& remark_file = names.RemarkFile;
   // A broken link as korvex-inspect finds it, with the same code and sentence.
   const auto EntryLink = [&](std::int32_t entry, std::string slot, int number, std::int16_t value, LinkRule rule) {
     const bool remark = rule == LinkRule::kRemarkPastEnd;
@@ -375,7 +375,7 @@ void BuildClients(Random& rnd, std::vector<std::uint8_t>& file, std::vector<std:
   }
   std::copy(entries.Bytes.begin(), entries.Bytes.end(), index.begin());
 
-  const FileNames names = FileNamesOf(kDrive);
+  const ClientFileNames names = ClientFileNamesOf(kDrive);
   PlantedDamage order{"client-order",
                       "Clients",
                       "sorted without folding case, with clients added at the end since: not in mode C's order",
@@ -433,12 +433,13 @@ std::optional<SampleMonth> ParseSampleMonth(std::string_view text) {
 SampleMonth MonthOfDate(const dos::Date& date) { return {date.month, date.year - 1960}; }
 
 std::vector<std::string> SampleFileNames(const SampleMonth& month) {
-  const FileNames n = FileNamesOf(kDrive);
   std::vector<std::string> names{kSettingsFileName};
-  for (const FileName* f :
-       {&n.ScheduleEntryFile, &n.ScheduleEntryIndex, &n.ScheduleRemarkFile, &n.ScheduleRemarkIndex, &n.LogEntryFile,
-        &n.LogEntryIndex, &n.LogRemarkFile, &n.LogRemarkIndex, &n.ClientFile, &n.ClientIndex})
-    names.push_back(f->str());
+  for (const EntryDatabaseKind kind : {EntryDatabaseKind::kSchedule, EntryDatabaseKind::kLog}) {
+    const EntryDatabaseNames n = EntryDatabaseNamesOf(kDrive, kind);
+    for (const FileName* f : {&n.EntryFile, &n.EntryIndex, &n.RemarkFile, &n.RemarkIndex}) names.push_back(f->str());
+  }
+  const ClientFileNames c = ClientFileNamesOf(kDrive);
+  for (const FileName* f : {&c.ClientFile, &c.ClientIndex}) names.push_back(f->str());
   for (const SampleMonth& m : ThreeMonths(month)) {
     const NoteFileNames notes = NoteFileNamesOf(kDrive, MonthNameOf(m.Month), YearTextOf(m.YearIndex).view());
     for (const FileName* f : {&notes.NoteFile, &notes.NoteIndex, &notes.PortionFile}) names.push_back(f->str());
@@ -468,16 +469,18 @@ dos::IoResult WriteSample(dos::Dos& dos, std::uint64_t seed, const SampleMonth& 
   Real6().WriteTo(settings, kMultiUserSettingOffset);
   write(kSettingsFileName, kSettingsRecordSize, settings);
 
-  const FileNames n = FileNamesOf(kDrive);
+  const ClientFileNames n = ClientFileNamesOf(kDrive);
   const int day0 = 1 + month.YearIndex * 365;  // near the month: the entries' content only
   for (const bool log : {true, false}) {
     EntryBuild b;
     b.Name = log ? "Log" : "Schedule";
     BuildEntryDatabase(rnd, b, log, day0, sample.Damage);
-    write(log ? n.LogEntryFile.view() : n.ScheduleEntryFile.view(), kEntryRecordSize, b.Entries);
-    write(log ? n.LogEntryIndex.view() : n.ScheduleEntryIndex.view(), kEntryIndexSize, b.Index);
-    write(log ? n.LogRemarkFile.view() : n.ScheduleRemarkFile.view(), kRemarkRecordSize, b.Remarks);
-    write(log ? n.LogRemarkIndex.view() : n.ScheduleRemarkIndex.view(), kRemarkIndexSize, b.RemarkIndex);
+    const EntryDatabaseNames e =
+        EntryDatabaseNamesOf(kDrive, log ? EntryDatabaseKind::kLog : EntryDatabaseKind::kSchedule);
+    write(e.EntryFile.view(), kEntryRecordSize, b.Entries);
+    write(e.EntryIndex.view(), kEntryIndexSize, b.Index);
+    write(e.RemarkFile.view(), kRemarkRecordSize, b.Remarks);
+    write(e.RemarkIndex.view(), kRemarkIndexSize, b.RemarkIndex);
   }
   for (const SampleMonth& m : sample.Months) {
     NoteBuild b;
