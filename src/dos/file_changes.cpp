@@ -164,8 +164,24 @@ IoResult FileChanges::CreateBeside(std::string_view beside, std::string_view tem
   bool exists = false;
   std::int64_t size = 0;
   if (const IoResult r = dos_.StatPath(where.temp, exists, size); r != kOk) return r;
+  // What is there under the temporary file's name is deleted as a name, and
+  // the file is then created anew.
+  if (ExistsNow(file, exists)) {
+    if (dry_run_) {
+      PathState& p = paths_[static_cast<std::size_t>(file)];
+      p.overlaid = true;
+      p.content.reset();
+    } else if (const IoResult r = Keep(file); r != kOk) {
+      return r;
+    }
+    files_[static_cast<std::size_t>(file)].deleted = true;
+    Change c;
+    c.what = What::kDeleted;
+    c.file = file;
+    changes_.push_back(std::move(c));
+  }
   return Made(
-      file, exists, [&] { return dos_.CreateBeside(beside, temp, handle); }, handle);
+      file, false, [&] { return dos_.CreateBeside(beside, temp, handle); }, handle);
 }
 
 IoResult FileChanges::ReadShadow(Shadow& sh, int fd, std::int64_t offset, std::span<std::uint8_t> out,

@@ -25,6 +25,10 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
 // With last_screen_to_stderr the last screen's text, printed when standard
 // output is not a terminal, goes to the error output. end, when given, says
 // how the run ended.
+// Writes the lines that dos noticed (links not followed, owners not kept) on
+// the error output; after the terminal is restored.
+void WriteNotices(dos::Dos& dos);
+
 int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
                   bool last_screen_to_stderr = false, RunEnd* end = nullptr);
 

@@ -316,9 +316,12 @@ std::vector<Row> Rows() {
       {"C: the client file is a FIFO", 'C', fifo("M--PRJCT.QDF"), 0, none},
       {"C: the client index is a FIFO", 'C', fifo("M--PRJCT.QDI"), dos::kAccessDenied, none},
       {"C: the client index is a dangling link", 'C', dangling("M--PRJCT.QDI"), dos::kPathNotFound, none},
-      {"C: the temporary file is a dangling link", 'C',
-       [](const Layout& l) { fs::create_symlink(l.Outside("gone"), l.Data("CLNT.$$$")); }, dos::kPathNotFound,
-       RebuildClientIndex},
+      {"C: the temporary file is a dangling link: removed and made anew", 'C',
+       [](const Layout& l) { fs::create_symlink(l.Outside("gone"), l.Data("CLNT.$$$")); }, 0,
+       [](Tree& t) {
+         t.erase("data/CLNT.$$$");
+         RepairClients(t, "data/M--PRJCT.QDF");
+       }},
       {"C: the client file cannot be read", 'C', unreadable("M--PRJCT.QDF"), 0, none},
       {"C: a read-only directory of writable files", 'C', read_only_dir, dos::kAccessDenied, RebuildClientIndex},
       {"C: a read-only directory of read-only files", 'C', read_only_files, 0, none},
