@@ -222,6 +222,9 @@ class Dos {
   // Whether path names a file (links followed), and its size; 0 also when
   // it does not exist.
   IoResult StatPath(const std::string& path, bool& exists, std::int64_t& bytes);
+  // True when the file open on handle belongs to the running user or to
+  // root and no other user may write it: a file of this user's own.
+  bool PrivateFile(int handle) const;
   // 0 when this process may write to the existing file path.
   IoResult CheckWritable(const std::string& path);
   IoResult DeletePath(const std::string& path);

@@ -58,6 +58,12 @@ IoResult Dos::StatPath(const std::string& path, bool& exists, std::int64_t& byte
   return kOk;
 }
 
+bool Dos::PrivateFile(int handle) const {
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return false;
+  return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 IoResult Dos::CheckWritable(const std::string& path) {
   IoResult e = kOk;
   if (Faulted(e)) return e;
