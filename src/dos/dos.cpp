@@ -143,6 +143,12 @@ bool IsDirectory(const std::string& path) {
 
 bool DirectoryExists(const std::string& path) { return IsDirectory(path); }
 
+bool SameDosPlace(const std::string& a, const std::string& b) {
+  const std::size_t cut = a.rfind('/');
+  return cut != std::string::npos && b.rfind('/') == cut && a.compare(0, cut, b, 0, cut) == 0 &&
+         UpperName(a.substr(cut)) == UpperName(b.substr(cut));
+}
+
 bool OnOneDrive(std::string_view from, std::string_view to) {
   const auto drive_of = [](std::string_view n) { return n.size() >= 2 && n[1] == ':' ? n[0] & ~0x20 : 0; };
   return drive_of(from) == drive_of(to) || drive_of(to) == 0;

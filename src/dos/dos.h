@@ -56,6 +56,10 @@ std::string ErrorText(IoResult error);
 // without a drive lies on every drive.
 bool OnOneDrive(std::string_view from, std::string_view to);
 
+// True when two absolute paths name one DOS file: the same directory and
+// last parts that are equal once upper-cased, as names are found.
+bool SameDosPlace(const std::string& a, const std::string& b);
+
 // True when path names an existing directory.
 bool DirectoryExists(const std::string& path);
 // The line for a symbolic link that a walk did not follow: the link and its owner.

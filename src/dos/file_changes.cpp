@@ -6,7 +6,10 @@
 namespace korvex::dos {
 
 FileChanges::FileChanges(Dos& dos, Options options)
-    : dos_(dos), dry_run_(options.dry_run), undo_path_(std::move(options.undo_path)) {}
+    : dos_(dos),
+      dry_run_(options.dry_run),
+      undo_path_(std::move(options.undo_path)),
+      report_path_(std::move(options.report_path)) {}
 
 FileChanges::~FileChanges() {
   for (const OpenFile& o : open_)
@@ -36,7 +39,19 @@ int FileChanges::Track(std::string_view name, bool& exists, IoResult& error) {
   error = r.error;
   exists = r.exists;
   if (r.error != kOk) return -1;
-  return TrackPath(name, dos_.AbsolutePath(r.path));
+  const std::string path = dos_.AbsolutePath(r.path);
+  // The report and the undo file are none of the job's files; a job that
+  // comes to one of them (the month of mode N is known only now) is refused
+  // it before it changes anything.
+  for (const auto& [own, what] : {std::pair{&report_path_, "report"}, std::pair{&undo_path_, "undo file"}}) {
+    if (!own->empty() && SameDosPlace(path, *own)) {
+      if (clash_.empty())
+        clash_ = "the " + std::string(what) + " " + *own + " is " + std::string(name) + ", a file of the job";
+      error = kAccessDenied;
+      return -1;
+    }
+  }
+  return TrackPath(name, path);
 }
 
 IoResult FileChanges::Keep(int file) {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/upper_text.h"
 #include "locks/lock_files.h"
 #include "shell/terminal_run.h"
 
@@ -50,27 +49,15 @@ UndoOutcome CheckUndoFile(const dos::UndoFileContents& c, const std::string& fil
   return {kUndoRefused, Refusal(file, "it cannot be read")};
 }
 
-namespace {
-
-// Two absolute paths name one DOS file: the same directory and names that
-// are equal once upper-cased, as names are found.
-bool SameDosPlace(const std::string& a, const std::string& b) {
-  const std::size_t cut = a.rfind('/');
-  return cut != std::string::npos && b.rfind('/') == cut && a.compare(0, cut, b, 0, cut) == 0 &&
-         UpperText(a.substr(cut)) == UpperText(b.substr(cut));
-}
-
-}  // namespace
-
 UndoOutcome CheckUndoPlaces(const dos::Dos& dos, const dos::UndoFileContents& c, const std::string& file) {
   std::string wrong;
   for (const Kept& k : c.files) {
     const dos::Dos::Resolved r = dos.Resolve(k.name);
-    bool here = r.error == dos::kOk && SameDosPlace(dos.AbsolutePath(r.path), k.path);
+    bool here = r.error == dos::kOk && dos::SameDosPlace(dos.AbsolutePath(r.path), k.path);
     // A temporary file lies beside the file it replaced.
     for (std::size_t j = 0; !here && j < c.files.size(); ++j) {
       const dos::Dos::Replacement beside = dos.ReplacementOf(c.files[j].name, k.name);
-      here = beside.error == dos::kOk && SameDosPlace(dos.AbsolutePath(beside.temp), k.path);
+      here = beside.error == dos::kOk && dos::SameDosPlace(dos.AbsolutePath(beside.temp), k.path);
     }
     if (!here)
       wrong += "\n  " + Named(k) + ": " + k.name + " is " + (r.path.empty() ? "nowhere" : dos.AbsolutePath(r.path)) +
