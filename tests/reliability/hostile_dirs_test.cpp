@@ -588,6 +588,9 @@ std::function<int(Shared&)> Korvex(const std::string& args, const std::string& k
 std::function<void(Shared&)> LinkToVictim(const std::string& name, char mode, bool multi_user = false) {
   return [name, mode, multi_user](Shared& s) {
     WriteFixture(s.l, mode, multi_user);
+    // The victim is a copy of the data file the link replaces, so that a job
+    // would take it for that file.
+    if (fs::exists(s.l.Data(name))) fs::copy_file(s.l.Data(name), s.victim, fs::copy_options::overwrite_existing);
     LinkAsNobody(s.victim, s.l.Data(name));
   };
 }
