@@ -72,5 +72,6 @@ int main(int argc, char** argv) {
   const kit::Inspection found = kit::Inspect(dos, directory.empty() ? "." : directory);
   const std::string text = json ? kit::JsonText(found) : verbose ? kit::VerboseText(found) : kit::SummaryText(found);
   std::fputs(text.c_str(), stdout);
+  for (const std::string& line : dos.TakeNotices()) std::fprintf(stderr, "%s\n", line.c_str());
   return found.Broken() == 0 ? 0 : 1;
 }

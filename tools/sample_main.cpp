@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   if (const dos::IoResult r = kit::WriteSample(dos, seed, month, sample); r != dos::kOk) {
     std::fprintf(stderr, "korvex-sample: writing into %s failed with DOS error %u\n", directory.c_str(),
                  static_cast<unsigned>(r));
+    for (const std::string& line : dos.TakeNotices()) std::fprintf(stderr, "%s\n", line.c_str());
     return 1;
   }
   if (manifest) {

@@ -16,6 +16,8 @@
 #include <ctime>
 #include <fstream>
 
+#include "dos/trusted_path.h"
+
 namespace korvex::dos {
 
 IoResult FromErrno(int error) {
@@ -85,13 +87,19 @@ std::string Join(const std::string& dir, std::string_view name) {
 // first in byte order (capitals come before small letters), so that the
 // choice never depends on the order in which the directory lists them.
 std::string FindEntry(const std::string& dir, std::string_view name) {
+  int fd = -1;
+  if (OpenDirectoryTrusted(dir, fd, nullptr) != kOk) return {};
   struct stat st {};
-  const std::string exact = Join(dir, name);
-  if (lstat(exact.c_str(), &st) == 0) return std::string(name);
-  if (name == "." || name == "..") return {};
+  if (fstatat(fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || name == "." || name == "..") {
+    close(fd);
+    return name == "." || name == ".." ? std::string() : std::string(name);
+  }
   const std::string wanted = UpperName(name);
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return {};
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return {};
+  }
   std::string found;
   while (dirent* e = readdir(d)) {
     const std::string_view entry = e->d_name;
@@ -128,38 +136,76 @@ std::string EntryIn(const std::string& dir, std::string_view leaf) {
   return Join(dir, entry.empty() ? UpperName(leaf) : entry);
 }
 
-// A name that is a symbolic link to nothing is a missing file, and creating
-// it would create whatever the link names, wherever that is: refused.
-IoResult RefuseDanglingLink(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return kPathNotFound;
-  return kOk;
-}
-
 // How often a system read that fails with EIO is made before the read fails.
 constexpr int kReadTries = 3;
 
 bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const Place p = Locate(path, true, nullptr);
+  return p.error == kOk && p.exists && S_ISDIR(p.st.st_mode);
 }
 
 }  // namespace
 
 bool DirectoryExists(const std::string& path) { return IsDirectory(path); }
 
+bool SameDosPlace(const std::string& a, const std::string& b) {
+  const std::size_t cut = a.rfind('/');
+  return cut != std::string::npos && b.rfind('/') == cut && a.compare(0, cut, b, 0, cut) == 0 &&
+         UpperName(a.substr(cut)) == UpperName(b.substr(cut));
+}
+
 bool OnOneDrive(std::string_view from, std::string_view to) {
   const auto drive_of = [](std::string_view n) { return n.size() >= 2 && n[1] == ':' ? n[0] & ~0x20 : 0; };
   return drive_of(from) == drive_of(to) || drive_of(to) == 0;
 }
 
+namespace {
+
+// The system's words for a failed walk to a directory.
+std::string SystemReason(IoResult r) {
+  switch (r) {
+    case kFileNotFound:
+    case kPathNotFound: return std::strerror(ENOENT);
+    case kAccessDenied: return std::strerror(EACCES);
+    default: return ErrorText(r);
+  }
+}
+
+}  // namespace
+
+std::string UntrustedLinkLine(const UntrustedLink& link) {
+  std::string user = std::to_string(link.owner);
+  std::array<char, 4096> buf{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(link.owner, &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr)
+    user = std::string(found->pw_name) + " (" + user + ")";
+  return "the symbolic link " + link.path + " belongs to " + user +
+         ", who does not own what it points to: not followed (access denied)";
+}
+
 std::string ChangeDirectory(const std::string& path) {
-  if (chdir(path.c_str()) == 0) return {};
-  return std::strerror(errno);
+  // Entered through the descriptor the walk opened: never by the path again.
+  UntrustedLink refused;
+  int fd = -1;
+  const IoResult r = OpenDirectoryTrusted(path, fd, &refused);
+  if (r == kAccessDenied && !refused.path.empty()) return UntrustedLinkLine(refused);
+  if (r != kOk) return SystemReason(r);
+  const int entered = fchdir(fd);
+  const int error = errno;
+  close(fd);
+  return entered == 0 ? std::string() : std::strerror(error);
 }
 
 std::string MakeDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path))) return {};
+  UntrustedLink refused;
+  const Place p = Locate(path, true, &refused);
+  if (p.error == kAccessDenied && !refused.path.empty()) return UntrustedLinkLine(refused);
+  if (p.error != kOk) return SystemReason(p.error);
+  if (p.exists) return S_ISDIR(p.st.st_mode) ? std::string() : std::strerror(EEXIST);
+  if (p.through_link) return std::strerror(ENOENT);
+  if (mkdirat(p.dir.get(), p.leaf.c_str(), 0777) == 0) return {};
   return std::strerror(errno);
 }
 
@@ -183,11 +229,26 @@ IoResult Dos::ListDrive(char letter, std::vector<std::string>& names) const {
   names.clear();
   const std::string& dir = DriveDirectory(letter);
   if (dir.empty()) return kInvalidDrive;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return FromErrno(errno);
+  UntrustedLink refused;
+  int fd = -1;
+  if (const IoResult r = OpenDirectoryTrusted(dir, fd, &refused); r != kOk) {
+    if (!refused.path.empty()) NoteUntrusted(refused);
+    return r;
+  }
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return FromErrno(errno);
+  }
   while (dirent* e = readdir(d)) {
     struct stat st {};
-    if (stat(Join(dir, e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      const Place p = Locate(Join(dir, e->d_name), true, nullptr);
+      if (p.error != kOk || !p.exists) continue;
+      st = p.st;
+    }
+    if (S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
   }
   closedir(d);
   std::sort(names.begin(), names.end());
@@ -292,13 +353,44 @@ IoResult Dos::OpenExisting(std::string_view name, bool writable, int& handle) {
   return OpenHost(r.path, writable, handle);
 }
 
-IoResult Dos::OpenHost(const std::string& path, bool writable, int& handle) {
+IoResult Dos::OpenHost(const std::string& path, bool writable, int& handle) const {
   // Without waiting, so that a FIFO under a data file's name cannot hang the run.
-  const int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return FromErrno(errno);
-  if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
+  UntrustedLink refused;
+  int fd = -1;
+  if (const IoResult r = OpenTrusted(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK, 0, fd, &refused); r != kOk)
+    return Refused(r, refused);
+  if (const IoResult r = AcceptRegular(fd); r != kOk) return r;
   handle = fd;
   return kOk;
+}
+
+IoResult Dos::Refused(IoResult r, const UntrustedLink& link) const {
+  if (r == kAccessDenied && !link.path.empty()) NoteUntrusted(link);
+  return r;
+}
+
+void Dos::NoteUntrusted(const UntrustedLink& link) const { Notice("korvex: " + UntrustedLinkLine(link)); }
+
+void Dos::Notice(const std::string& line) const {
+  for (std::size_t i = 0; i < notice_count_; ++i)
+    if (notices_[i] == line) return;
+  if (notice_count_ < notices_.size()) notices_[notice_count_++] = line;
+}
+
+std::vector<std::string> Dos::TakeNotices() {
+  std::vector<std::string> out(notices_.begin(), notices_.begin() + static_cast<std::ptrdiff_t>(notice_count_));
+  for (std::string& n : notices_) n.clear();
+  notice_count_ = 0;
+  return out;
+}
+
+void Dos::KeepOwnerOf(int fd, const Ownership& like, std::string_view name, const std::string& path) const {
+  std::string lost;
+  KeepOwnerAndMode(fd, like, lost);
+  if (lost.empty()) return;
+  Notice("korvex: " + std::string(name) + (name.empty() ? "" : " (") + path + (name.empty() ? "" : ")") +
+         " changed its " + lost + " (user " + std::to_string(like.owner) + ", group " + std::to_string(like.group) +
+         " before): only root may give a file to another user");
 }
 
 IoResult Dos::Create(std::string_view name, int& handle) {
@@ -307,10 +399,14 @@ IoResult Dos::Create(std::string_view name, int& handle) {
   if (Faulted(e)) return e;
   const Resolved r = Resolve(name);
   if (r.error != kOk) return r.error;
-  if (const IoResult refused = RefuseDanglingLink(r.path); refused != kOk) return refused;
-  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return FromErrno(errno);
-  if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
+  // A trusted link to nothing is refused (path not found): creating it would
+  // create whatever the link names, wherever that is.
+  UntrustedLink refused;
+  int fd = -1;
+  if (const IoResult made = OpenTrusted(r.path, O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK, 0666, fd, &refused);
+      made != kOk)
+    return Refused(made, refused);
+  if (const IoResult accepted = AcceptRegular(fd); accepted != kOk) return accepted;
   handle = fd;
   return kOk;
 }
@@ -323,11 +419,8 @@ IoResult Dos::CreateNew(std::string_view name, int& handle) {
   if (r.error != kOk) return r.error;
   if (r.exists) return kFileExists;
   // The exclusive create is what lets only one of several workstations win.
-  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  // A create that finds no such file or directory misses its directory.
-  if (fd < 0) return errno == ENOENT ? kPathNotFound : FromErrno(errno);
-  handle = fd;
-  return kOk;
+  UntrustedLink refused;
+  return Refused(CreateNewTrusted(r.path, handle, &refused), refused);
 }
 
 IoResult Dos::ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got) {
@@ -426,9 +519,8 @@ IoResult Dos::Delete(std::string_view name) {
   const Resolved r = Resolve(name);
   if (r.error != kOk) return r.error;
   if (!r.exists) return kFileNotFound;
-  if (IsDirectory(r.path)) return kAccessDenied;
-  if (unlink(r.path.c_str()) != 0) return FromErrno(errno);
-  return kOk;
+  UntrustedLink refused;
+  return Refused(RemoveTrusted(r.path, &refused), refused);
 }
 
 IoResult Dos::Rename(std::string_view from, std::string_view to) {
@@ -442,8 +534,8 @@ IoResult Dos::Rename(std::string_view from, std::string_view to) {
   // DOS renames only within one drive and never over an existing file.
   if (!OnOneDrive(from, to)) return kNotSameDevice;
   if (b.exists) return kAccessDenied;
-  if (rename(a.path.c_str(), b.path.c_str()) != 0) return FromErrno(errno);
-  return kOk;
+  UntrustedLink refused;
+  return Refused(RenameTrusted(a.path, b.path, &refused), refused);
 }
 
 Dos::Beside Dos::ResolveBeside(std::string_view file) const {
@@ -453,16 +545,22 @@ Dos::Beside Dos::ResolveBeside(std::string_view file) const {
     b.error = r.error;
     return b;
   }
-  std::string target = r.path;
-  struct stat st {};
-  if (r.exists && lstat(r.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char real[PATH_MAX];
-    if (realpath(r.path.c_str(), real) == nullptr) {
-      b.error = FromErrno(errno);
-      return b;
-    }
-    target = real;
+  // A trusted link is followed to the file it finally names; the walk gives
+  // that file's absolute path.
+  UntrustedLink refused;
+  const Place p = Locate(r.path, true, &refused);
+  if (p.error != kOk) {
+    b.error = Refused(p.error, refused);
+    return b;
   }
+  // A link that leads nowhere has no place for a replacement.
+  if (r.exists && !p.exists) {
+    b.error = kFileNotFound;
+    return b;
+  }
+  b.exists = p.exists;
+  if (p.exists) b.ownership = OwnershipOf(p.st);
+  const std::string& target = p.path;
   const std::size_t cut = target.rfind('/');
   b.dir = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
   b.leaf = cut == std::string::npos ? target : target.substr(cut + 1);
@@ -475,11 +573,16 @@ IoResult Dos::CreateBeside(std::string_view file, std::string_view temp, int& ha
   if (Faulted(e)) return e;
   const Replacement where = ReplacementOf(file, temp);
   if (where.error != kOk) return where.error;
-  if (const IoResult refused = RefuseDanglingLink(where.temp); refused != kOk) return refused;
-  const int fd = open(where.temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return FromErrno(errno);
-  if (const IoResult refused = AcceptRegular(fd); refused != kOk) return refused;
-  handle = fd;
+  // Whatever is there under the temporary file's name, a file left by an
+  // interrupted run or a link that someone put there, is removed as a name
+  // (never what a link points to), and the file is made anew, exclusively.
+  UntrustedLink refused;
+  if (const IoResult r = RemoveTrusted(where.temp, &refused); r != kOk && r != kFileNotFound)
+    return Refused(r, refused);
+  if (const IoResult r = CreateNewTrusted(where.temp, handle, &refused); r != kOk) return Refused(r, refused);
+  // It takes the owner, group and mode of the file it will replace.
+  const Beside b = ResolveBeside(file);
+  if (b.error == kOk && b.exists) KeepOwnerOf(handle, b.ownership, file, where.target);
   return kOk;
 }
 
@@ -505,8 +608,8 @@ IoResult Dos::ReplaceByRename(std::string_view temp, std::string_view file) {
   if (where.error != kOk) return where.error;
   // rename(2) swaps the directory entry at once: there is no moment without
   // a file of that name.
-  if (rename(where.temp.c_str(), where.target.c_str()) != 0) return FromErrno(errno);
-  return kOk;
+  UntrustedLink refused;
+  return Refused(RenameTrusted(where.temp, where.target, &refused), refused);
 }
 
 IoResult Dos::FlushDirectory(std::string_view file) {
@@ -514,8 +617,9 @@ IoResult Dos::FlushDirectory(std::string_view file) {
   if (Faulted(e)) return e;
   const Beside b = ResolveBeside(file);
   if (b.error != kOk) return b.error;
-  const int fd = open(b.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return FromErrno(errno);
+  UntrustedLink refused;
+  int fd = -1;
+  if (const IoResult r = OpenDirectoryTrusted(b.dir, fd, &refused); r != kOk) return Refused(r, refused);
   const int result = fsync(fd);
   const int error = errno;
   close(fd);

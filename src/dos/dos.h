@@ -21,6 +21,14 @@
 namespace korvex::dos {
 
 class FileChanges;
+struct UntrustedLink;
+
+// Who owns a file and its permission bits, as a file that replaces it keeps them.
+struct Ownership {
+  unsigned owner = 0;
+  unsigned group = 0;
+  unsigned mode = 0;
+};
 
 // 0 for success, otherwise a DOS error number.
 using IoResult = std::uint16_t;
@@ -51,10 +59,16 @@ std::string ErrorText(IoResult error);
 // without a drive lies on every drive.
 bool OnOneDrive(std::string_view from, std::string_view to);
 
+// True when two absolute paths name one DOS file: the same directory and
+// last parts that are equal once upper-cased, as names are found.
+bool SameDosPlace(const std::string& a, const std::string& b);
+
 // True when path names an existing directory.
 bool DirectoryExists(const std::string& path);
-// Makes path the process's current directory; an empty text on success,
-// otherwise the system's reason.
+// The line for a symbolic link that a walk did not follow: the link and its owner.
+std::string UntrustedLinkLine(const UntrustedLink& link);
+// Makes path the process's current directory, through trusted links only;
+// an empty text on success, otherwise the reason.
 std::string ChangeDirectory(const std::string& path);
 // Creates the directory path (its parent must exist); an empty text on
 // success or when it is already a directory, otherwise the system's reason.
@@ -221,6 +235,13 @@ class Dos {
                    IoResult open_error = kOk);
   const Failure& LastFailure() const { return failure_; }
 
+  // Lines for standard error once the terminal is restored: a symbolic link
+  // that was not followed (it names the link and its owner), a replaced file
+  // that could not keep its owner or group. Each line once.
+  void Notice(const std::string& line) const;
+  // The lines noticed so far, which are then forgotten.
+  std::vector<std::string> TakeNotices();
+
   // Files by host path, outside the drive letters (dos/paths.cpp): the
   // program's own files, such as the undo file, and what an undo puts back.
   // Inside the fault seam like every file operation.
@@ -229,6 +250,9 @@ class Dos {
   // Whether path names a file (links followed), and its size; 0 also when
   // it does not exist.
   IoResult StatPath(const std::string& path, bool& exists, std::int64_t& bytes);
+  // True when the file open on handle belongs to the running user or to
+  // root and no other user may write it: a file of this user's own.
+  bool PrivateFile(int handle) const;
   // 0 when this process may write to the existing file path.
   IoResult CheckWritable(const std::string& path);
   IoResult DeletePath(const std::string& path);
@@ -333,15 +357,25 @@ class Dos {
  private:
   bool Faulted(IoResult& error);
   // Opens the existing file at a host path; no directory.
-  static IoResult OpenHost(const std::string& path, bool writable, int& handle);
+  IoResult OpenHost(const std::string& path, bool writable, int& handle) const;
   // Where a replacement of file is made: the directory and the file's own
   // name there, after symbolic links are followed.
   struct Beside {
     IoResult error = kOk;
     std::string dir;
     std::string leaf;
+    bool exists = false;
+    Ownership ownership;  // of the file there, when it exists
   };
   Beside ResolveBeside(std::string_view file) const;
+  // The line for a link a walk did not follow (dos/trusted_path.h).
+  void NoteUntrusted(const UntrustedLink& link) const;
+  // r, after noticing link when it is why r is access denied.
+  IoResult Refused(IoResult r, const UntrustedLink& link) const;
+  // Gives the new file open on fd the owner, group and mode like, as far as
+  // this process may, and notices what changed for the file it replaces
+  // (named by name and path).
+  void KeepOwnerOf(int fd, const Ownership& like, std::string_view name, const std::string& path) const;
 
   std::string current_dir_;
   std::array<std::string, 26> drives_;
@@ -364,6 +398,8 @@ class Dos {
   // Spoolers still at work when Print stopped waiting; reaped later.
   std::array<int, 8> spoolers_{};
   Failure failure_;
+  mutable std::array<std::string, 8> notices_;
+  mutable std::size_t notice_count_ = 0;
   int held_handle_ = -1;
   std::string held_name_;
   bool data_changed_ = false;

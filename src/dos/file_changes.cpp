@@ -6,7 +6,11 @@
 namespace korvex::dos {
 
 FileChanges::FileChanges(Dos& dos, Options options)
-    : dos_(dos), dry_run_(options.dry_run), undo_path_(std::move(options.undo_path)), explain_(options.explain) {}
+    : dos_(dos),
+      dry_run_(options.dry_run),
+      undo_path_(std::move(options.undo_path)),
+      report_path_(std::move(options.report_path)),
+      explain_(options.explain) {}
 
 FileChanges::~FileChanges() {
   for (const OpenFile& o : open_)
@@ -36,7 +40,19 @@ int FileChanges::Track(std::string_view name, bool& exists, IoResult& error) {
   error = r.error;
   exists = r.exists;
   if (r.error != kOk) return -1;
-  return TrackPath(name, dos_.AbsolutePath(r.path));
+  const std::string path = dos_.AbsolutePath(r.path);
+  // The report and the undo file are none of the job's files; a job that
+  // comes to one of them (the month of mode N is known only now) is refused
+  // it before it changes anything.
+  for (const auto& [own, what] : {std::pair{&report_path_, "report"}, std::pair{&undo_path_, "undo file"}}) {
+    if (!own->empty() && SameDosPlace(path, *own)) {
+      if (clash_.empty())
+        clash_ = "the " + std::string(what) + " " + *own + " is " + std::string(name) + ", a file of the job";
+      error = kAccessDenied;
+      return -1;
+    }
+  }
+  return TrackPath(name, path);
 }
 
 IoResult FileChanges::Keep(int file) {
@@ -165,8 +181,24 @@ IoResult FileChanges::CreateBeside(std::string_view beside, std::string_view tem
   bool exists = false;
   std::int64_t size = 0;
   if (const IoResult r = dos_.StatPath(where.temp, exists, size); r != kOk) return r;
+  // What is there under the temporary file's name is deleted as a name, and
+  // the file is then created anew.
+  if (ExistsNow(file, exists)) {
+    if (dry_run_) {
+      PathState& p = paths_[static_cast<std::size_t>(file)];
+      p.overlaid = true;
+      p.content.reset();
+    } else if (const IoResult r = Keep(file); r != kOk) {
+      return r;
+    }
+    files_[static_cast<std::size_t>(file)].deleted = true;
+    Change c;
+    c.what = What::kDeleted;
+    c.file = file;
+    changes_.push_back(std::move(c));
+  }
   return Made(
-      file, exists, [&] { return dos_.CreateBeside(beside, temp, handle); }, handle);
+      file, false, [&] { return dos_.CreateBeside(beside, temp, handle); }, handle);
 }
 
 IoResult FileChanges::ReadShadow(Shadow& sh, int fd, std::int64_t offset, std::span<std::uint8_t> out,

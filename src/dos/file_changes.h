@@ -59,8 +59,9 @@ class FileChanges {
  public:
   struct Options {
     bool dry_run = false;
-    std::string undo_path;  // absolute; empty: no undo file
-    bool explain = false;   // a report is asked for: the jobs say why they make each change
+    std::string undo_path;    // absolute; empty: no undo file
+    std::string report_path;  // absolute; empty: no report file
+    bool explain = false;     // a report is asked for: the jobs say why they make each change
   };
   explicit FileChanges(Dos& dos, Options options);
   ~FileChanges();
@@ -70,6 +71,9 @@ class FileChanges {
   bool DryRun() const { return dry_run_; }
   // Creates the undo file; 80 when it exists. Before the job starts.
   IoResult StartUndoFile();
+  // Set when the job came to a file that is the report or the undo file:
+  // what it is. The job was refused that file before anything changed it.
+  const std::string& Clash() const { return clash_; }
   const std::string& UndoPath() const { return undo_.Path(); }
   // Where the run is, for the report and the undo file; known once the
   // settings are read.
@@ -208,6 +212,8 @@ class FileChanges {
   Dos& dos_;
   bool dry_run_;
   std::string undo_path_;
+  std::string report_path_;
+  std::string clash_;
   UndoWriter undo_;
   UndoHead run_;
   bool run_known_ = false;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "dos/dos.h"
+#include "dos/trusted_path.h"
 
 namespace korvex::dos {
 
@@ -31,7 +32,7 @@ const Dos* g_serving = nullptr;
 bool SameInode(int handle, const char* path) {
   struct stat open_file {};
   struct stat named {};
-  return fstat(handle, &open_file) == 0 && stat(path, &named) == 0 && open_file.st_dev == named.st_dev &&
+  return fstat(handle, &open_file) == 0 && lstat(path, &named) == 0 && open_file.st_dev == named.st_dev &&
          open_file.st_ino == named.st_ino;
 }
 
@@ -64,7 +65,11 @@ IoResult Dos::LockOpenFile(int handle) {
 
 bool Dos::SameFile(std::string_view name, int handle) const {
   const Resolved r = Resolve(name);
-  return r.error == kOk && r.exists && SameInode(handle, r.path.c_str());
+  if (r.error != kOk || !r.exists) return false;
+  const Place p = Locate(r.path, true, nullptr);
+  struct stat open_file {};
+  return p.error == kOk && p.exists && fstat(handle, &open_file) == 0 && open_file.st_dev == p.st.st_dev &&
+         open_file.st_ino == p.st.st_ino;
 }
 
 void Dos::HoldLockFile(std::string_view name, int handle) {

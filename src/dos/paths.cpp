@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "dos/dos.h"
+#include "dos/trusted_path.h"
 
 namespace korvex::dos {
 
@@ -38,10 +39,8 @@ IoResult Dos::CreateNewPath(const std::string& path, int& handle) {
   handle = -1;
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return FromErrno(errno);
-  handle = fd;
-  return kOk;
+  UntrustedLink refused;
+  return Refused(CreateNewTrusted(path, handle, &refused), refused);
 }
 
 IoResult Dos::StatPath(const std::string& path, bool& exists, std::int64_t& bytes) {
@@ -49,69 +48,76 @@ IoResult Dos::StatPath(const std::string& path, bool& exists, std::int64_t& byte
   bytes = 0;
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? kOk : FromErrno(errno);
-  exists = true;
-  bytes = st.st_size;
+  UntrustedLink refused;
+  const Place p = Locate(path, true, &refused);
+  // A directory on the way that is missing: no file there.
+  if (p.error == kPathNotFound) return kOk;
+  if (p.error != kOk) return Refused(p.error, refused);
+  exists = p.exists;
+  bytes = p.exists ? p.st.st_size : 0;
   return kOk;
+}
+
+bool Dos::PrivateFile(int handle) const {
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return false;
+  return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 IoResult Dos::CheckWritable(const std::string& path) {
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return FromErrno(errno);
+  UntrustedLink refused;
+  const Place p = Locate(path, true, &refused);
+  if (p.error != kOk) return Refused(p.error, refused);
+  if (!p.exists) return kFileNotFound;
+  if (faccessat(p.dir.get(), p.leaf.empty() ? "." : p.leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+    return FromErrno(errno);
   return kOk;
 }
 
 IoResult Dos::DeletePath(const std::string& path) {
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  if (unlink(path.c_str()) != 0) return FromErrno(errno);
-  return kOk;
+  UntrustedLink refused;
+  return Refused(RemoveTrusted(path, &refused), refused);
 }
 
 IoResult Dos::CreateBesidePath(const std::string& path, std::string& temp, std::string& target, int& handle) {
   handle = -1;
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  target = path;
-  struct stat st {};
-  mode_t mode = 0666;
-  if (lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      char real[PATH_MAX];
-      if (realpath(path.c_str(), real) == nullptr) return FromErrno(errno);
-      target = real;
-    }
-    if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  }
-  // A temporary file left by an interrupted replacement is this program's
-  // own and is replaced.
+  // The name itself is replaced: a link found there now is not followed
+  // (the directories on the way are walked through trusted links only).
+  UntrustedLink refused;
+  const Place p = Locate(path, false, &refused);
+  if (p.error != kOk) return Refused(p.error, refused);
+  if (p.leaf.empty()) return kAccessDenied;
+  target = p.path;
+  // Whatever is under the temporary file's name, this program's own file
+  // left by an interrupted replacement or a link put there, is removed as a
+  // name and the file made anew, exclusively.
   temp = DirectoryOf(target) + "/." + LeafOf(target) + ".korvex-new";
-  const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return FromErrno(errno);
-  if (fchmod(fd, mode) != 0) {
-    const int error = errno;
-    close(fd);
-    unlink(temp.c_str());
-    return FromErrno(error);
-  }
-  handle = fd;
+  if (const IoResult r = RemoveTrusted(temp, &refused); r != kOk && r != kFileNotFound) return Refused(r, refused);
+  if (const IoResult r = CreateNewTrusted(temp, handle, &refused); r != kOk) return Refused(r, refused);
+  // The file put back keeps the owner, group and mode of the file it replaces.
+  if (p.exists && S_ISREG(p.st.st_mode)) KeepOwnerOf(handle, OwnershipOf(p.st), "", target);
   return kOk;
 }
 
 IoResult Dos::RenamePath(const std::string& from, const std::string& to) {
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  if (rename(from.c_str(), to.c_str()) != 0) return FromErrno(errno);
-  return kOk;
+  UntrustedLink refused;
+  return Refused(RenameTrusted(from, to, &refused), refused);
 }
 
 IoResult Dos::FlushDirectoryOf(const std::string& path) {
   IoResult e = kOk;
   if (Faulted(e)) return e;
-  const int fd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return FromErrno(errno);
+  UntrustedLink refused;
+  int fd = -1;
+  if (const IoResult r = OpenDirectoryTrusted(DirectoryOf(path), fd, &refused); r != kOk) return Refused(r, refused);
   const int result = fsync(fd);
   const int error = errno;
   close(fd);
@@ -119,13 +125,8 @@ IoResult Dos::FlushDirectoryOf(const std::string& path) {
 }
 
 std::string Dos::AbsolutePath(const std::string& path) const {
-  char real[PATH_MAX];
-  if (realpath(path.c_str(), real) != nullptr) return real;
-  const std::string dir = DirectoryOf(path);
-  if (realpath(dir.c_str(), real) != nullptr) {
-    const std::string d = real;
-    return (d == "/" ? "" : d) + "/" + LeafOf(path);
-  }
+  std::string out;
+  if (CanonicalPath(path, out, nullptr) == kOk) return out;
   if (!path.empty() && path[0] == '/') return path;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return path;

@@ -367,13 +367,18 @@ IoResult UndoWriter::Close(Dos& dos, int exit_code) {
 }
 
 IoResult ReadUndoFile(Dos& dos, const std::string& path, UndoFileContents& c) {
-  using Status = UndoFileContents::Status;
   c = UndoFileContents{};
   int h = -1;
   if (const IoResult r = dos.OpenPath(path, false, h); r != kOk) return r;
-  const IoResult result = ReadPieces(dos, h, c);
+  const IoResult result = ReadUndoFileFrom(dos, h, c);
   dos.Close(h);
-  if (result != kOk) c.status = Status::kForeign;
+  return result;
+}
+
+IoResult ReadUndoFileFrom(Dos& dos, int handle, UndoFileContents& c) {
+  c = UndoFileContents{};
+  const IoResult result = ReadPieces(dos, handle, c);
+  if (result != kOk) c.status = UndoFileContents::Status::kForeign;
   return result;
 }
 

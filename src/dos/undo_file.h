@@ -108,6 +108,8 @@ struct UndoFileContents {
 // Reads and checks the whole undo file; writes nothing. An error only when
 // FILE cannot be opened or read.
 IoResult ReadUndoFile(Dos& dos, const std::string& path, UndoFileContents& contents);
+// The same through the descriptor handle, open on the undo file.
+IoResult ReadUndoFileFrom(Dos& dos, int handle, UndoFileContents& contents);
 
 // Puts one kept file back from the undo file open on undo_handle: its
 // content written beside it, flushed, renamed over it in one step and the

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "clients/client_record.h"
 #include "common/session_state.h"
 #include "console/terminal.h"
 #include "dos/dos.h"
@@ -17,6 +18,7 @@
 #include "shell/command_line.h"
 #include "shell/program.h"
 #include "shell/record_end.h"
+#include "shell/settings.h"
 #include "shell/terminal_run.h"
 #include "shell/undo_run.h"
 
@@ -33,6 +35,40 @@ int Fail(const std::string& message, bool yes) {
 int EndedBy(const RunEnd& end, int code) {
   if (end.signal != 0) console::EndBySignal(end.signal);
   return code;
+}
+
+// Which of the files a job of mode may touch path is, by DOS name: the
+// settings file, the job's lock file on any drive, and on any drive the
+// data files of mode S or C with mode C's temporary file. Empty when none.
+// The files of mode N's month are known only once it is asked for; the
+// record of changes refuses them then (FileChanges::Clash).
+std::string JobFileAt(const dos::Dos& dos, char mode, const std::string& path) {
+  const std::string at = dos.AbsolutePath(path);
+  if (dos::SameDosPlace(at, dos.AbsolutePath(dos.Resolve(kSettingsFileName).path))) return kSettingsFileName;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if (dos.DriveDirectory(d).empty()) continue;
+    const FileNames n = FileNamesOf(d);
+    const FileName lock = LockFileNameOf(d, "TX");
+    std::vector<std::string_view> names = {lock.view()};
+    if (mode == 'S')
+      names.insert(names.end(), {n.LogEntryFile.view(), n.LogEntryIndex.view(), n.LogRemarkFile.view(),
+                                 n.LogRemarkIndex.view(), n.ScheduleEntryFile.view(), n.ScheduleEntryIndex.view(),
+                                 n.ScheduleRemarkFile.view(), n.ScheduleRemarkIndex.view()});
+    if (mode == 'C') names.insert(names.end(), {n.ClientFile.view(), n.ClientIndex.view()});
+    for (const std::string_view name : names) {
+      const dos::Dos::Resolved r = dos.Resolve(name);
+      if (r.error == dos::kOk && dos::SameDosPlace(at, dos.AbsolutePath(r.path))) return std::string(name);
+    }
+    if (mode == 'C') {
+      const std::string temp = std::string(1, d) + std::string(kTempClientFileName);
+      const dos::Dos::Replacement beside = dos.ReplacementOf(n.ClientFile.view(), temp);
+      const dos::Dos::Resolved here = dos.Resolve(temp);
+      if ((beside.error == dos::kOk && dos::SameDosPlace(at, dos.AbsolutePath(beside.temp))) ||
+          (here.error == dos::kOk && dos::SameDosPlace(at, dos.AbsolutePath(here.path))))
+        return temp;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -69,9 +105,19 @@ int main(int argc, char** argv) {
   ReportFile report(dos);
   const bool report_to_stdout = cl.Report == "-" || (cl.DryRun && cl.Report.empty());
   if (cl.DryRun || !cl.Report.empty() || !cl.UndoFile.empty()) {
+    // Neither may be a file the job may touch.
+    for (const auto& [option, file] : {std::pair{"--report ", report_to_stdout ? std::string() : cl.Report},
+                                       std::pair{"--undo-file ", cl.UndoFile}}) {
+      if (file.empty()) continue;
+      if (const std::string job = JobFileAt(dos, cl.ModeLetter, file); !job.empty())
+        return fail(option + file + ": that is " + job.substr(job.find(':') + 1) +
+                    ", a file the job may change; choose another name");
+    }
     // The jobs explain their changes only when a report is to tell them.
-    changes.emplace(dos, dos::FileChanges::Options{cl.DryRun, cl.UndoFile.empty() ? "" : dos.AbsolutePath(cl.UndoFile),
-                                                   report_to_stdout || !cl.Report.empty()});
+    changes.emplace(dos, dos::FileChanges::Options{
+                             cl.DryRun, cl.UndoFile.empty() ? "" : dos.AbsolutePath(cl.UndoFile),
+                             report_to_stdout || cl.Report.empty() ? "" : dos.AbsolutePath(cl.Report),
+                             report_to_stdout || !cl.Report.empty()});
     if (!report_to_stdout && !cl.Report.empty()) {
       const std::string why = report.Create(cl.Report);
       if (!why.empty()) return fail("--report " + cl.Report + ": " + why);
@@ -100,6 +146,13 @@ int main(int argc, char** argv) {
                            [&](SessionState& s, const RunEnd& how) { SummarizeRun(s, how, summary); });
   if (changes) {
     dos.SetChanges(nullptr);
+    if (!changes->Clash().empty()) {
+      // The job was refused that file before it changed anything; the files
+      // this run made for the report and the undo are taken away again.
+      report.Remove(cl.Report);
+      if (!cl.UndoFile.empty()) dos.DeletePath(dos.AbsolutePath(cl.UndoFile));
+      return fail(changes->Clash() + "; nothing was changed, choose another name");
+    }
     code = FinishRecord(*changes, end, code, report_to_stdout, report, &summary.FilesIncomplete);
   }
   const std::string closing = ClosingLines(summary);

@@ -26,6 +26,13 @@ std::string ReportFile::Create(const std::string& file) {
   return r == dos::kOk ? "" : "cannot be created: " + dos::ErrorText(r);
 }
 
+void ReportFile::Remove(const std::string& file) {
+  if (handle_ < 0) return;
+  dos_.Close(handle_);
+  handle_ = -1;
+  dos_.DeletePath(dos_.AbsolutePath(file));
+}
+
 std::string ReportFile::Write(std::string_view text) {
   std::size_t put = 0;
   const dos::IoResult r =

@@ -30,6 +30,8 @@ class ReportFile {
   // An empty text, or why FILE cannot be the report file.
   std::string Create(const std::string& file);
   bool IsOpen() const { return handle_ >= 0; }
+  // Closes and deletes the file this run made.
+  void Remove(const std::string& file);
   // An empty text, or why text could not be written whole.
   std::string Write(std::string_view text);
 

@@ -32,6 +32,10 @@ int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body,
   return end.exit_code;
 }
 
+void WriteNotices(dos::Dos& dos) {
+  for (const std::string& line : dos.TakeNotices()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<void(SessionState&)>& body,
                   bool last_screen_to_stderr, RunEnd* end,
                   const std::function<void(SessionState&, const RunEnd&)>& at_end) {
@@ -59,6 +63,7 @@ int RunOnTerminal(dos::Dos& dos, std::string_view initials, const std::function<
   how.signal = platform->TerminationSignal();
   platform->Finish();
   if (!how.stop_line.empty()) std::fprintf(stderr, "%s\n", how.stop_line.c_str());
+  WriteNotices(dos);
   if (!refused.empty()) std::fprintf(stderr, "korvex: a print job was not printed: %s\n", refused.c_str());
   if (how.signal != 0) code = how.exit_code = 128 + how.signal;
   if (end != nullptr) *end = how;

@@ -16,6 +16,10 @@ namespace korvex {
 // the screen), the code of any other end. end says how it ended.
 int RunToItsEnd(SessionState& s, const std::function<void(SessionState&)>& body, RunEnd& end);
 
+// Writes the lines that dos noticed (links not followed, owners not kept) on
+// the error output; after the terminal is restored.
+void WriteNotices(dos::Dos& dos);
+
 // Takes over the terminal and runs body on a new session with the initials.
 // A normal end gives 0; the run-time stop writes its message and gives its
 // error number; Ctrl+Break and the other ends give their own codes; 1 when

@@ -32,10 +32,18 @@ int RunUndo(dos::Dos& dos, std::string_view initials, const std::string& file, b
 UndoOutcome CheckUndoFile(const dos::UndoFileContents& contents, const std::string& file, bool force);
 // Checks each file against what the run left (unless force) and puts every
 // kept file back.
-UndoOutcome PutFilesBack(dos::Dos& dos, const dos::UndoFileContents& contents, const std::string& file, bool force);
+// The undo file is read through undo_handle when it is given (it is opened
+// by its path otherwise).
+UndoOutcome PutFilesBack(dos::Dos& dos, const dos::UndoFileContents& contents, const std::string& file, bool force,
+                         int undo_handle = -1);
 // The same inside the job lock on the lock drive of the undo file's run,
 // waiting for it as a job does; Esc gives up and changes nothing.
 UndoOutcome PutFilesBackUnderLock(SessionState& s, const dos::UndoFileContents& contents, const std::string& file,
-                                  bool force);
+                                  bool force, int undo_handle = -1);
+// Whether every file of the undo file lies where its DOS name leads today
+// (through trusted links, with the drives and directory this run is
+// given), a temporary file beside one of them, and its lock directory is
+// the lock drive's directory today: a refusal when not.
+UndoOutcome CheckUndoPlaces(const dos::Dos& dos, const dos::UndoFileContents& contents, const std::string& file);
 
 }  // namespace korvex

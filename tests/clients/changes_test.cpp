@@ -60,12 +60,12 @@ const Fixture kFixtures[] = {
        fs::remove(d.File(kClientIndexFile));
      },
      {"C:M--PRJCT.QDI created", "C:CLNT.$$$ created", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
-    {"a temporary file left by an interrupted run",
+    {"a temporary file left by an interrupted run: deleted and created, not truncated",
      [](const test::TempDir& d) {
        Listed(d, CarterAdamsBaker());
        d.Write("Clnt.$$$", Bytes(5 * kClientRecordSize, 1));
      },
-     {"C:M--PRJCT.QDI truncated", "C:CLNT.$$$ truncated", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
+     {"C:M--PRJCT.QDI truncated", "C:CLNT.$$$ deleted", "C:CLNT.$$$ created", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
     {"a torn last record",
      [](const test::TempDir& d) {
        Listed(d, CarterAdamsBaker());
@@ -140,8 +140,10 @@ TEST(ClientChanges, ADryRunChangesNoFileAndReportsExactlyWhatTheRealRunThenDoes)
     // A link is followed: the file named is the one replaced.
     const std::string client_path = fs::canonical(dir.File(kClientFile)).string();
     EXPECT_EQ(files[2]["path"].text, client_path);
-    EXPECT_EQ(real.json["changes"][2]["to_path"].text, client_path);
-    EXPECT_TRUE(real.json["changes"][2]["replaced"].boolean);
+    // The rename is the last change (after the temporary file's delete, when one was left there).
+    const Json& rename = real.json["changes"][real.json["changes"].size() - 1];
+    EXPECT_EQ(rename["to_path"].text, client_path);
+    EXPECT_TRUE(rename["replaced"].boolean);
   }
 }
 

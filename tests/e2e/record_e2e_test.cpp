@@ -158,7 +158,9 @@ TEST(RecordEndToEnd, AnUndoFileOrReportThatExistsIsAnErrorBeforeTheJobStarts) {
   }
 }
 
-TEST(RecordEndToEnd, TheUndoWorksFromAnyDirectory) {
+// Started elsewhere, the undo is told the data directory: its files must lie
+// where their names lead there.
+TEST(RecordEndToEnd, TheUndoWorksFromAnyDirectoryGivenTheDataDirectory) {
   Data d(false);
   TempDir keep, elsewhere;
   const Files before = FilesIn(d.dir);
@@ -166,12 +168,12 @@ TEST(RecordEndToEnd, TheUndoWorksFromAnyDirectory) {
   const Piped repair(d.dir.path(), "--undo-file='" + undo + "' S", "yy");
   ASSERT_EQ(repair.code, 0) << repair.Err();
   ASSERT_NE(FilesIn(d.dir), before);
-  const Piped back(elsewhere.path(), "--undo='" + undo + "'");
+  const Piped back(elsewhere.path(), "--directory='" + d.dir.path() + "' --undo='" + undo + "'");
   EXPECT_EQ(back.code, 0) << back.Err();
   EXPECT_EQ(FilesIn(d.dir), before);
   EXPECT_NE(back.Err().find("put back 2 files"), std::string::npos) << back.Err();
   // Now that the files are as before, they are not what the run left.
-  const Piped again(elsewhere.path(), "--undo='" + undo + "'");
+  const Piped again(elsewhere.path(), "--directory='" + d.dir.path() + "' --undo='" + undo + "'");
   EXPECT_EQ(again.code, 3);
   EXPECT_NE(again.Err().find("changed since the run left them"), std::string::npos) << again.Err();
 }

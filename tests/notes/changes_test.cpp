@@ -81,7 +81,7 @@ TEST(NoteUndo, PutsTheNoteFileBackAndRefusesAfterALaterChangeUntilForced) {
   ASSERT_EQ(RunRecorded(dir, run).code, 0);
   const Files after = FilesIn(dir);
   ASSERT_NE(after, before);
-  dos::Dos dos;
+  dos::Dos dos(dir.path());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunUndo(dos, "TEST", undo, false), 0);
   const std::string said = ::testing::internal::GetCapturedStderr();

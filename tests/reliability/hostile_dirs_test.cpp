@@ -9,8 +9,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -316,9 +319,12 @@ std::vector<Row> Rows() {
       {"C: the client file is a FIFO", 'C', fifo("M--PRJCT.QDF"), 0, none},
       {"C: the client index is a FIFO", 'C', fifo("M--PRJCT.QDI"), dos::kAccessDenied, none},
       {"C: the client index is a dangling link", 'C', dangling("M--PRJCT.QDI"), dos::kPathNotFound, none},
-      {"C: the temporary file is a dangling link", 'C',
-       [](const Layout& l) { fs::create_symlink(l.Outside("gone"), l.Data("CLNT.$$$")); }, dos::kPathNotFound,
-       RebuildClientIndex},
+      {"C: the temporary file is a dangling link: removed and made anew", 'C',
+       [](const Layout& l) { fs::create_symlink(l.Outside("gone"), l.Data("CLNT.$$$")); }, 0,
+       [](Tree& t) {
+         t.erase("data/CLNT.$$$");
+         RepairClients(t, "data/M--PRJCT.QDF");
+       }},
       {"C: the client file cannot be read", 'C', unreadable("M--PRJCT.QDF"), 0, none},
       {"C: a read-only directory of writable files", 'C', read_only_dir, dos::kAccessDenied, RebuildClientIndex},
       {"C: a read-only directory of read-only files", 'C', read_only_files, 0, none},
@@ -482,6 +488,259 @@ TEST(HostileDirectories, ADiskThatFillsDuringModeCStopsWith101AndLosesNoClient) 
     EXPECT_EQ(ClientFilesWhole(f->dir, before, after, finished), "");
   }
   EXPECT_GT(stops, 2);
+}
+
+// Another user of a shared data directory, and root's run there. The data
+// directory may be written by everyone (and is not sticky); beside it lies a
+// directory of root's own with a file no other user may read (the victim).
+// Each row lets the user nobody prepare the directory in a child process,
+// then runs one of the programs as root, and checks that the victim keeps
+// its bytes, owner and mode, the exit code, and what the run said on its
+// error output.
+struct Shared {
+  Layout l;
+  std::string victim = l.Outside("victim");
+  TempDir work;  // root's: the programs' output, the undo files
+  Shared() {
+    fs::permissions(l.root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(l.outside, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    l.Write(victim, Bytes{'s', 'e', 'c', 'r', 'e', 't', '\n'});
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // Runs program with args in the data directory, with keys as its input.
+  int Run(const std::string& program, const std::string& args, const std::string& keys = "") const {
+    work.Write("keys", keys);
+    const std::string line = "cd '" + l.data + "' && '" + program + "' " + args + " <'" + work.File("keys") + "' >'" +
+                             work.File("out") + "' 2>'" + work.File("err") + "'";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Said(const char* what = "err") const {
+    const Bytes b = work.Read(what);
+    return std::string(b.begin(), b.end());
+  }
+};
+
+struct State {
+  Bytes bytes;
+  unsigned mode = 0;
+  unsigned owner = 0;
+  unsigned group = 0;
+  bool link = false;
+  friend bool operator==(const State&, const State&) = default;
+};
+State StateOf(const std::string& path) {
+  State s;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return s;
+  s.link = S_ISLNK(st.st_mode);
+  s.mode = st.st_mode & 07777;
+  s.owner = st.st_uid;
+  s.group = st.st_gid;
+  if (!s.link) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    char buf[65536];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) s.bytes.insert(s.bytes.end(), buf, buf + n);
+    if (fd >= 0) close(fd);
+  }
+  return s;
+}
+
+// The user nobody does what attack says in the data directory.
+void AsNobody(const std::function<void()>& attack) {
+  const ChildEnd end = RunChild(
+      [&] {
+        try {
+          attack();
+        } catch (...) {
+          return 1;
+        }
+        return 0;
+      },
+      10000, true);
+  ASSERT_EQ(end.exit_code, 0) << "the other user's preparation failed";
+}
+
+void LinkAsNobody(const std::string& target, const std::string& link) {
+  AsNobody([&] {
+    fs::remove(link);
+    fs::create_symlink(target, link);
+  });
+}
+
+struct SharedRow {
+  const char* name;
+  std::function<void(Shared&)> prepare;  // as root, with the other user's part in AsNobody
+  std::function<int(Shared&)> run;       // root's run: its exit code
+  int exit_code;
+  const char* says;                                    // on the error output; nullptr: nothing in particular
+  std::function<void(const Shared&)> check = nullptr;  // more to check afterwards
+};
+
+constexpr const char* kNotFollowed = "who does not own what it points to: not followed";
+
+std::function<int(Shared&)> Korvex(const std::string& args, const std::string& keys = "") {
+  return [args, keys](Shared& s) { return s.Run(KORVEX_BINARY, args, keys); };
+}
+
+std::function<void(Shared&)> LinkToVictim(const std::string& name, char mode, bool multi_user = false) {
+  return [name, mode, multi_user](Shared& s) {
+    WriteFixture(s.l, mode, multi_user);
+    // The victim is a copy of the data file the link replaces, so that a job
+    // would take it for that file.
+    if (fs::exists(s.l.Data(name))) fs::copy_file(s.l.Data(name), s.victim, fs::copy_options::overwrite_existing);
+    LinkAsNobody(s.victim, s.l.Data(name));
+  };
+}
+
+std::function<void(const Shared&)> NotALink(const std::string& name) {
+  return [name](const Shared& s) {
+    const State now = StateOf(s.l.Data(name));
+    EXPECT_FALSE(now.link) << name << " is a link";
+    EXPECT_FALSE(now.bytes.empty()) << name << " is empty or missing";
+  };
+}
+
+// A genuine run of mode C in dir with an undo file in root's own directory.
+std::string GenuineRun(Shared& s, const std::string& dir) {
+  const std::string undo = s.work.File("run.undo");
+  const std::string line = "cd '" + dir + "' && '" + std::string(KORVEX_BINARY) + "' --undo-file='" + undo +
+                           "' C </dev/null >/dev/null 2>&1";
+  EXPECT_EQ(std::system(line.c_str()), 0);
+  return undo;
+}
+
+// The victim holds a copy of the data file name, as the file to protect.
+void VictimIs(const Shared& s, const std::string& name) {
+  fs::copy_file(s.l.Data(name), s.victim, fs::copy_options::overwrite_existing);
+}
+
+std::vector<SharedRow> SharedRows() {
+  static std::string undo;  // of the rows that make one
+  return {
+      {"CLNT.$$$ planted as a link to root's file", LinkToVictim("clnt.$$$", 'C'), Korvex("C"), 0, nullptr,
+       NotALink("M--PRJCT.QDF")},
+      {"the client file replaced by a link to root's file", LinkToVictim("M--PRJCT.QDF", 'C'), Korvex("C"), 0,
+       kNotFollowed},
+      {"the client index replaced by a link to root's file", LinkToVictim("M--PRJCT.QDI", 'C'), Korvex("C"),
+       dos::kAccessDenied, kNotFollowed},
+      {"the Log entry file replaced by a link to root's file", LinkToVictim("M--WORK.QDF", 'S'), Korvex("S", "yy"),
+       dos::kFileNotOpen, kNotFollowed},
+      {"korvex-sample --force over a link to root's file", LinkToVictim("M--PRJCT.QDF", 'C'),
+       [](Shared& s) { return s.Run(KORVEX_SAMPLE_BINARY, "--force --seed 3 ."); }, 1, kNotFollowed},
+      {"korvex-inspect reading the lock owner through a link to root's file", LinkToVictim("TX.LOK", 'C', true),
+       [](Shared& s) { return s.Run(KORVEX_INSPECT_BINARY, ".") <= 1 ? 0 : -1; }, 0, kNotFollowed,
+       [](const Shared& s) { EXPECT_EQ(s.Said("out").find("secre"), std::string::npos) << s.Said("out"); }},
+      {"--directory through another user's link to root's directory",
+       [](Shared& s) {
+         WriteFixture(s.l, 'C');
+         fs::copy_file(s.l.Data("M--PRJCT.QDF"), s.victim, fs::copy_options::overwrite_existing);
+         fs::create_symlink("victim", s.l.Outside("M--PRJCT.QDF"));
+         fs::copy_file(s.l.Data("Q-D-RATE.DAT"), s.l.Outside("Q-D-RATE.DAT"));
+         LinkAsNobody(s.l.outside, s.l.Data("office"));
+       },
+       Korvex("--directory=office C"), 2, kNotFollowed},
+      {"a hard link to root's file as the client file (the kernel may refuse it)",
+       [](Shared& s) {
+         WriteFixture(s.l, 'C');
+         AsNobody([&] {
+           fs::remove(s.l.Data("M--PRJCT.QDF"));
+           std::error_code ec;
+           fs::create_hard_link(s.victim, s.l.Data("M--PRJCT.QDF"), ec);
+         });
+         if (!fs::exists(s.l.Data("M--PRJCT.QDF")))
+           std::printf("  the kernel refused the other user's hard link (fs.protected_hardlinks)\n");
+       },
+       Korvex("C"), 0, nullptr},
+      {"--report=CLNT.$$$ for mode C", [](Shared& s) { WriteFixture(s.l, 'C'), VictimIs(s, "M--PRJCT.QDF"); },
+       Korvex("'--report=CLNT.$$$' C"), 2, "a file the job may change",
+       [](const Shared& s) {
+         EXPECT_EQ(StateOf(s.l.Data("M--PRJCT.QDF")).bytes, StateOf(s.victim).bytes) << "the client file changed";
+         EXPECT_FALSE(fs::exists(s.l.Data("CLNT.$$$")));
+       }},
+      {"--report naming the missing portion file of mode N's month",
+       [](Shared& s) {
+         WriteFixture(s.l, 'N');
+         VictimIs(s, "MAR91NOT.QDF");
+         fs::remove(s.l.Data("MAR91NTE.QDF"));
+       },
+       Korvex("--report=mar91nte.qdf N", "yy\b\b\b\b\b\bMAR 91\r"), 2, "a file of the job",
+       [](const Shared& s) {
+         EXPECT_EQ(StateOf(s.l.Data("MAR91NOT.QDF")).bytes, StateOf(s.victim).bytes) << "the note file changed";
+         EXPECT_FALSE(fs::exists(s.l.Data("MAR91NTE.QDF")));
+       }},
+      {"an undo file that another user may write",
+       [](Shared& s) {
+         WriteFixture(s.l, 'C');
+         undo = GenuineRun(s, s.l.data);
+         VictimIs(s, "M--PRJCT.QDF");
+         fs::permissions(undo, fs::perms::all);
+       },
+       [](Shared& s) { return s.Run(KORVEX_BINARY, "--force --undo='" + undo + "'"); }, 3,
+       "an undo file is used only when it is this user's own",
+       [](const Shared& s) { EXPECT_EQ(StateOf(s.l.Data("M--PRJCT.QDF")).bytes, StateOf(s.victim).bytes); }},
+      {"an undo file of root's own directory given to the shared one",
+       [](Shared& s) {
+         // The run was in root's directory, where the client file is the victim by now.
+         WriteFixture(s.l, 'C');
+         fs::copy_file(s.l.Data("M--PRJCT.QDF"), s.l.Outside("M--PRJCT.QDF"));
+         fs::copy_file(s.l.Data("Q-D-RATE.DAT"), s.l.Outside("Q-D-RATE.DAT"));
+         undo = GenuineRun(s, s.l.outside);
+         fs::rename(s.l.Outside("M--PRJCT.QDF"), s.victim);
+         fs::create_symlink("victim", s.l.Outside("M--PRJCT.QDF"));
+       },
+       [](Shared& s) { return s.Run(KORVEX_BINARY, "--force --undo='" + undo + "'"); }, 3,
+       "not where their names lead today"},
+      {"a data file replaced by a link after a genuine run, then --undo --force",
+       [](Shared& s) {
+         WriteFixture(s.l, 'C');
+         undo = GenuineRun(s, s.l.data);
+         LinkAsNobody(s.victim, s.l.Data("M--PRJCT.QDF"));
+       },
+       [](Shared& s) { return s.Run(KORVEX_BINARY, "--force --undo='" + undo + "'"); }, 0, nullptr,
+       NotALink("M--PRJCT.QDF")},
+      {"the client file of another user keeps its owner, group and mode, also when put back",
+       [](Shared& s) {
+         WriteFixture(s.l, 'C');
+         ASSERT_EQ(chown(s.l.Data("M--PRJCT.QDF").c_str(), kNobody, kNobody), 0);
+         fs::permissions(s.l.Data("M--PRJCT.QDF"), static_cast<fs::perms>(0664));
+       },
+       [](Shared& s) {
+         const State before = StateOf(s.l.Data("M--PRJCT.QDF"));
+         undo = s.work.File("own.undo");
+         const int code = s.Run(KORVEX_BINARY, "--undo-file='" + undo + "' C");
+         const State after = StateOf(s.l.Data("M--PRJCT.QDF"));
+         EXPECT_EQ(after.owner, before.owner);
+         EXPECT_EQ(after.group, before.group);
+         EXPECT_EQ(after.mode, before.mode);
+         EXPECT_EQ(s.Run(KORVEX_BINARY, "--undo='" + undo + "'"), 0) << s.Said();
+         EXPECT_TRUE(StateOf(s.l.Data("M--PRJCT.QDF")) == before) << "not put back as it was";
+         return code;
+       },
+       0, nullptr},
+  };
+}
+
+TEST(HostileDirectories, AnotherUsersLinksAndFilesNeverReachRootsFiles) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "these rows need root: another user (nobody) prepares the directory for it";
+  for (const SharedRow& row : SharedRows()) {
+    SCOPED_TRACE(row.name);
+    Shared s;
+    row.prepare(s);
+    if (::testing::Test::HasFatalFailure()) return;
+    const State victim = StateOf(s.victim);
+    EXPECT_EQ(row.run(s), row.exit_code) << s.Said();
+    const State now = StateOf(s.victim);
+    EXPECT_TRUE(now.bytes == victim.bytes) << "the victim's bytes changed";
+    EXPECT_EQ(now.mode, victim.mode) << "the victim's mode changed";
+    EXPECT_EQ(now.owner, victim.owner) << "the victim's owner changed";
+    if (row.says != nullptr) {
+      EXPECT_NE(s.Said().find(row.says), std::string::npos) << s.Said();
+    }
+    if (row.check) row.check(s);
+  }
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST(UndoFile, ARunKilledAtAnyFileOperationIsPutBackByTheForcedUndo) {
 // In multi-user mode the undo takes the job lock on the lock drive of the
 // run, wherever it is started, and gives up with Esc while another
 // workstation holds it.
-TEST(UndoFile, TakesTheJobLockOfTheRunsLockDrive) {
+TEST(UndoFile, TakesTheJobLockOfTheRunsLockDriveAsThisRunMapsIt) {
   test::TempDir dir, locks, keep, elsewhere;
   test::SettingsFile{.lock_drive = 'L', .multi_user = 1}.WriteTo(dir);
   EntryDatabaseBuilder b(3);
@@ -274,7 +274,10 @@ TEST(UndoFile, TakesTheJobLockOfTheRunsLockDrive) {
                         Case{"this workstation's own lock file", "TEST", true}}) {
     SCOPED_TRACE(k.what);
     locks.Write("TX.LOK", k.holder);
-    test::TestSession t;  // started in another directory, where no drive is mapped
+    test::TestSession t;  // started in another directory
+    // The lock drive as this run maps it (--drive L=...): the undo file's own
+    // lock directory is only compared with it, never used.
+    t.s.dos.MapDrive('L', locks.path());
     t.s.locks.UserInitials = "TEST";
     t.keys.Type("\x1b");
     const UndoOutcome out = PutFilesBackUnderLock(t.s, c, undo, false);

@@ -94,10 +94,20 @@ inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
   return out;
 }
 
-// Runs --undo=FILE as the program does, in single-user mode: its exit code,
-// and what it said on the error output.
+// The data directory that the run of an undo file worked in, as a user gives
+// it to the undo with --directory; empty when the file cannot be read.
+inline std::string RunDirectoryOf(const std::string& undo) {
+  dos::Dos reader;
+  dos::UndoFileContents c;
+  dos::ReadUndoFile(reader, undo, c);
+  return c.head.data_directory;
+}
+
+// Runs --undo=FILE as the program does, in single-user mode, in the data
+// directory of its run: its exit code, and what it said on the error output.
 inline int UndoAsTheProgramDoes(const std::string& file, bool force, std::string& said) {
-  dos::Dos dos;
+  const std::string dir = RunDirectoryOf(file);
+  dos::Dos dos(dir.empty() ? "." : dir);
   ::testing::internal::CaptureStderr();
   const int code = RunUndo(dos, "TEST", file, force);
   said = ::testing::internal::GetCapturedStderr();
