@@ -144,8 +144,8 @@ class FileChanges {
     // Created, or emptied by a create over it, by this run: its records are
     // not listed one by one. A file cut behind its records is not rewritten.
     bool rewritten = false;
-    bool changed = false;    // anything at all changed: the report lists the file
-    bool kept = false;       // its copy is in the undo file
+    bool changed = false;  // anything at all changed: the report lists the file
+    bool kept = false;     // its copy is in the undo file
   };
   const std::vector<Change>& Changes() const { return changes_; }
   const std::vector<File>& Files() const { return files_; }
