@@ -270,34 +270,41 @@ TEST(ClientUndo, AClientFileChangedSinceTheRunIsRefusedUntilForced) {
 }
 
 // Killed before each file operation in turn, with a temporary file left by
-// an earlier run: the forced undo always gives the files as they were.
+// an earlier run, over the index of the file, a stale index that the index
+// pass cuts, and none (written beside and renamed into place): the forced
+// undo always gives the files as they were.
 TEST(ClientUndo, ARunKilledAtAnyFileOperationIsPutBackByTheForcedUndo) {
-  int kills = 0;
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE("killed before operation " + std::to_string(k));
-    test::TempDir dir, keep;
-    Listed(dir, CarterAdamsBaker());
-    dir.Write(kTempFile, Bytes(2 * kClientRecordSize, 1));
-    const Files before = Tree(dir);
-    const std::string undo = keep.File("clients.undo");
-    const test::ChildEnd end = test::RunInChild([&] {
-      RunRecorded(dir, {.mode = 'C', .keys = "", .undo_file = undo, .before = [&](dos::Dos& d) { d.CrashAt(k); }});
-    });
-    if (!end.killed) {
-      EXPECT_EQ(end.exit_code, 0);
-      EXPECT_EQ(Undo(undo, false), 0);
-      EXPECT_EQ(Tree(dir), before);
-      break;
+  for (const Fixture& f : kFixtures) {
+    const std::string what = f.what;
+    if (what != "three clients" && what != "no index yet" && !what.starts_with("a stale index")) continue;
+    SCOPED_TRACE(what);
+    int kills = 0;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE("killed before operation " + std::to_string(k));
+      test::TempDir dir, keep;
+      f.fill(dir);
+      dir.Write(kTempFile, Bytes(2 * kClientRecordSize, 1));
+      const Files before = Tree(dir);
+      const std::string undo = keep.File("clients.undo");
+      const test::ChildEnd end = test::RunInChild([&] {
+        RunRecorded(dir, {.mode = 'C', .keys = "", .undo_file = undo, .before = [&](dos::Dos& d) { d.CrashAt(k); }});
+      });
+      if (!end.killed) {
+        EXPECT_EQ(end.exit_code, 0);
+        EXPECT_EQ(Undo(undo, false), 0);
+        EXPECT_EQ(Tree(dir), before);
+        break;
+      }
+      ++kills;
+      ASSERT_EQ(end.signal, SIGKILL);
+      EXPECT_EQ(Undo(undo, true), 0);
+      Files after = Tree(dir);
+      after.erase("TX.LOK");  // a run that is killed keeps its lock
+      EXPECT_EQ(after, before);
+      ASSERT_LT(k, 500);
     }
-    ++kills;
-    ASSERT_EQ(end.signal, SIGKILL);
-    EXPECT_EQ(Undo(undo, true), 0);
-    Files after = Tree(dir);
-    after.erase("TX.LOK");  // a run that is killed keeps its lock
-    EXPECT_EQ(after, before);
-    ASSERT_LT(k, 500);
+    EXPECT_GT(kills, 30);
   }
-  EXPECT_GT(kills, 30);
 }
 
 }  // namespace
