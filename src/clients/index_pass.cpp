@@ -26,6 +26,12 @@ void SaveRebuiltIndex(SessionState& s, ClientFiles& f) {
     Check(f.Index.Close());
     return;
   }
+  // The name is there but cannot be opened: a link to nothing, which is
+  // refused as a create through it would be.
+  if (s.dos.Resolve(index).exists) {
+    s.dos.NoteFailure("create", index, dos::kPathNotFound);
+    Check(dos::kPathNotFound);
+  }
   const FileName temp = NameOnDrive(s.settings.DataDrive, kTempClientIndexName);
   f.Index.Bind(temp.view());
   Check(f.Index.CreateBeside(index, kClientIndexSize));

@@ -423,8 +423,7 @@ Dos::Beside Dos::ResolveBeside(std::string_view file) const {
   if (r.exists && lstat(r.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char real[PATH_MAX];
     if (realpath(r.path.c_str(), real) == nullptr) {
-      // A link to nothing is refused as a create through it is.
-      b.error = errno == ENOENT ? kPathNotFound : FromErrno(errno);
+      b.error = FromErrno(errno);
       return b;
     }
     target = real;
