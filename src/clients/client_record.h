@@ -19,6 +19,9 @@ inline constexpr std::size_t kClientIndexSize = 16360;
 inline constexpr int kClientIndexEntries = 8180;
 // Behind the data drive letter; built when the rewrite needs it.
 inline constexpr std::string_view kTempClientFileName = ":CLNT.$$$";
+// Where the index pass writes a client index that is not there yet, to
+// rename it into place whole.
+inline constexpr std::string_view kTempClientIndexName = ":CLNTIDX.$$$";
 
 // Offsets of the fields that KORVEX reads or sets.
 inline constexpr std::size_t kClientCodeOffset = 26;     // FixedText(12)

@@ -10,6 +10,43 @@
 
 namespace korvex {
 
+namespace {
+
+// The rebuilt index takes the place of the old one so that a run ended at
+// any point leaves the old index or the new one, never an empty or a short
+// one: it is written over the old record and the file is then cut behind
+// it. An index that is not there yet is written beside it under a name of
+// its own and renamed into place. Either way it reaches the disk before the
+// lock is given back.
+void SaveRebuiltIndex(SessionState& s, ClientFiles& f) {
+  const std::string_view index = s.shell.Names.ClientIndex.view();
+  const IoResult opened = f.Index.Open(kClientIndexSize);
+  if (opened != dos::kFileNotFound) {
+    Check(opened);
+    Check(f.Index.Write(f.Memory.Bytes));
+    Check(f.Index.Truncate());
+    Check(f.Index.Flush());
+    Check(f.Index.Close());
+    return;
+  }
+  // The name is there but cannot be opened: a link to nothing, which is
+  // refused as a create through it would be.
+  if (s.dos.Resolve(index).exists) {
+    s.dos.NoteFailure("create", index, dos::kPathNotFound);
+    Check(dos::kPathNotFound);
+  }
+  const FileName temp = NameOnDrive(s.settings.DataDrive, kTempClientIndexName);
+  f.Index.Bind(temp.view());
+  Check(f.Index.CreateBeside(index, kClientIndexSize));
+  Check(f.Index.Write(f.Memory.Bytes));
+  Check(f.Index.Flush());
+  Check(f.Index.Close());
+  Check(f.Index.ReplaceByRename(index));
+  Check(f.Index.FlushDirectory());
+}
+
+}  // namespace
+
 void ComputeIndexEntry(ClientFiles& f, std::int64_t k) { f.Memory.SetEntry(k, IndexEntryOf(f.Record)); }
 
 void IndexClientFile(SessionState& s, ClientFiles& f) {
@@ -74,9 +111,7 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
     explainer->Explain(WhyOf(ProblemCode::kClientIndex, facts));
   }
   CloseQuietly(s, f.Index);
-  Check(f.Index.Create(kClientIndexSize));
-  Check(f.Index.Write(f.Memory.Bytes));
-  Check(f.Index.Close());
+  SaveRebuiltIndex(s, f);
   if (explainer != nullptr) explainer->EndExplanation();
   s.counts.IndexWritten = true;
   MarkShareable(s, s.shell.Names.ClientIndex.view());

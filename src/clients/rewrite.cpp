@@ -144,6 +144,9 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
   ReadClientIndex(s, f);
   for (int k = 1; k <= kCopiedEntries; ++k) f.Memory.SetEntry(k, t.NewIndexCopy[static_cast<std::size_t>(k - 1)]);
   SaveClientIndex(f);
+  // The index that belongs to the sorted file is on the disk before the
+  // file takes its place.
+  Check(f.Index.Flush());
   Check(f.Index.Close());
   Check(f.File.Close());
   // The sorted file reaches the disk before it takes the client file's place,

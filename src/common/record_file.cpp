@@ -145,6 +145,22 @@ IoResult RecordFile::SizeInBytes(std::int64_t& bytes) {
   return c != nullptr && via_changes_ ? c->Size(handle_, bytes) : dos_->SizeOf(handle_, bytes);
 }
 
+IoResult RecordFile::Truncate() {
+  if (!open_) return Noted("truncate", dos::kFileNotOpen);
+  if (read_only_) return Noted("truncate", dos::kAccessDenied);
+  dos_->NoteDataChanged();
+  const std::int64_t bytes = position_ * static_cast<std::int64_t>(record_size_);
+  IoResult r = dos::kOk;
+  if (dos::FileChanges* c = dos_->Changes()) {
+    r = c->Truncate(name_.view(), handle_, file_, bytes);
+    StopOnUndoFailure(r);
+  } else {
+    r = dos_->Truncate(handle_, bytes);
+  }
+  records_ = r == dos::kOk ? position_ : -1;
+  return Noted("truncate", r);
+}
+
 IoResult RecordFile::Close() {
   // Not noted as a failure: the jobs close every file of theirs on the way
   // out, also those that never opened, and that must not hide what failed.

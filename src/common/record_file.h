@@ -5,9 +5,10 @@
 // cached: every read and write is one call to the file at once. The number
 // of records is asked of the system once and then kept up to date by this
 // file's own writes, since no one else changes a job's files while it holds
-// the job lock. Record files are the data files: creating, writing, erasing
-// or renaming one notes in the Dos that a data file has been changed, and
-// every failure is noted there with the operation and the file's name.
+// the job lock. Record files are the data files: creating, writing, cutting,
+// erasing or renaming one notes in the Dos that a data file has been
+// changed, and every failure is noted there with the operation and the
+// file's name.
 //
 // When the run keeps a record of changes (dos/file_changes.h), every
 // operation goes through it: that is where a dry run keeps its changes and
@@ -69,6 +70,9 @@ class RecordFile {
   IoResult Write(std::span<const std::uint8_t> record);
   IoResult Size(std::int64_t& records);       // whole records in the file
   IoResult SizeInBytes(std::int64_t& bytes);  // whole records and a torn last one, if any
+  // Cuts the file behind the current position: the records before it stay,
+  // those from it on are gone.
+  IoResult Truncate();
   // Closing a file that is not open gives 103 without noting a failure, so
   // that the files a job closes on its way out never hide the failure that
   // stopped it.

@@ -391,6 +391,40 @@ void FileChanges::NoteBytes(int file, std::int64_t record, std::int64_t at, cons
   changes_.push_back(std::move(c));
 }
 
+IoResult FileChanges::Truncate(std::string_view name, int handle, int& file, std::int64_t bytes) {
+  if (file < 0) {
+    bool exists = false;
+    IoResult error = kOk;
+    file = Track(name, exists, error);
+    if (file < 0) return error;
+  }
+  std::int64_t before = 0;
+  if (const IoResult r = Size(handle, before); r != kOk) return r;
+  if (dry_run_) {
+    Shadow& sh = *Opened(handle).content;
+    // The bytes behind the cut are gone; a later extension reads zeros there.
+    sh.base_size = std::min(sh.base_size, bytes);
+    sh.chunks.erase(sh.chunks.lower_bound(bytes), sh.chunks.end());
+    if (!sh.chunks.empty()) {
+      auto& [at, chunk] = *std::prev(sh.chunks.end());
+      if (at + static_cast<std::int64_t>(chunk.size()) > bytes) chunk.resize(static_cast<std::size_t>(bytes - at));
+    }
+    sh.size = bytes;
+  } else {
+    if (const IoResult r = Keep(file); r != kOk) return r;
+    if (const IoResult r = dos_.Truncate(handle, bytes); r != kOk) return r;
+  }
+  if (bytes >= before) return kOk;
+  File& f = files_[static_cast<std::size_t>(file)];
+  f.truncated = true;
+  f.changed = true;
+  Change c;
+  c.what = What::kTruncated;
+  c.file = file;
+  changes_.push_back(std::move(c));
+  return kOk;
+}
+
 IoResult FileChanges::Flush(int handle) {
   if (dry_run_) return kOk;
   return dos_.Flush(handle);

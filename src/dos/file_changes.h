@@ -97,6 +97,9 @@ class FileChanges {
   IoResult Write(std::string_view name, int handle, int& file, std::int64_t record, std::size_t record_size,
                  const FileLayout* layout, std::span<const std::uint8_t> data, std::size_t& put);
   IoResult Size(int handle, std::int64_t& bytes);
+  // Cuts (or extends) the file open on handle to bytes; listed as truncated
+  // only when that shortens it.
+  IoResult Truncate(std::string_view name, int handle, int& file, std::int64_t bytes);
   IoResult Flush(int handle);
   IoResult Close(int handle);
   IoResult Delete(std::string_view name);
@@ -164,9 +167,11 @@ class FileChanges {
     std::int64_t size_before = 0;
     std::int64_t records_written = 0;
     bool created = false, truncated = false, deleted = false;
-    bool rewritten = false;  // created or truncated by this run: its records are not listed one by one
-    bool changed = false;    // anything at all changed: the report lists the file
-    bool kept = false;       // its copy is in the undo file
+    // Created, or emptied by a create over it, by this run: its records are
+    // not listed one by one. A file cut behind its records is not rewritten.
+    bool rewritten = false;
+    bool changed = false;  // anything at all changed: the report lists the file
+    bool kept = false;     // its copy is in the undo file
   };
   const std::vector<Change>& Changes() const { return changes_; }
   const std::vector<File>& Files() const { return files_; }

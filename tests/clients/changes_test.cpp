@@ -1,8 +1,9 @@
 // Mode C with a record of changes: the dry run of each client list changes
 // no file, not even the temporary one, and reports what the real run then
-// does (the index rewritten, the temporary file made beside the client file
-// and renamed over it, a replaced record); the undo file puts the client
-// file, its index and the temporary file back as they were.
+// does (the index written over and cut, or made beside and renamed into
+// place, the temporary file made beside the client file and renamed over
+// it, a replaced record); the undo file puts the client file, its index and
+// the temporary files back as they were.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -38,7 +39,8 @@ ClientList CarterAdamsBaker() { return ClientList().Add("C001", "Carter").Add("A
 struct Fixture {
   const char* what;
   std::function<void(const test::TempDir&)> fill;
-  std::vector<std::string> changes;  // each change's file and kind
+  std::vector<std::string> changes;  // each change's file and kind, and a field's name
+  int index_writes = 2;              // records written into the client index; 0: not listed
 };
 
 // The client list with its old index, in a folder with the settings file.
@@ -48,24 +50,51 @@ void Listed(const test::TempDir& dir, const ClientList& list) {
   dir.Write(kClientIndexFile, list.Index());
 }
 
-const std::vector<std::string> kRewrite = {"C:M--PRJCT.QDI truncated", "C:CLNT.$$$ created",
+// The index is written over its record, not created anew: an index pass
+// that finds the index of the file changes nothing in it, and the rewrite
+// lists the entries it moves, here those of Carter, Adams and Baker. (These
+// lists named the index "truncated" when the index pass created it anew.)
+const std::vector<std::string> kRewrite = {"C:CLNT.$$$ created", "C:M--PRJCT.QDI field Entries[1]",
+                                           "C:M--PRJCT.QDI field Entries[2]", "C:M--PRJCT.QDI field Entries[3]",
                                            "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"};
 
 const Fixture kFixtures[] = {
     {"three clients", [](const test::TempDir& d) { Listed(d, CarterAdamsBaker()); }, kRewrite},
-    {"only the header", [](const test::TempDir& d) { Listed(d, ClientList()); }, kRewrite},
+    // Nothing moves: the index is written twice and changed in no entry.
+    {"only the header",
+     [](const test::TempDir& d) { Listed(d, ClientList()); },
+     {"C:CLNT.$$$ created", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"},
+     0},
+    // Written beside and renamed into place, then written over by the rewrite.
     {"no index yet",
      [](const test::TempDir& d) {
        Listed(d, CarterAdamsBaker());
        fs::remove(d.File(kClientIndexFile));
      },
-     {"C:M--PRJCT.QDI created", "C:CLNT.$$$ created", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
+     {"C:CLNTIDX.$$$ created", "C:CLNTIDX.$$$ renamed to C:M--PRJCT.QDI", "C:CLNT.$$$ created",
+      "C:M--PRJCT.QDI field Entries[1]", "C:M--PRJCT.QDI field Entries[2]", "C:M--PRJCT.QDI field Entries[3]",
+      "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"},
+     1},
+    // The entries of Baker, Adams and Carter and half a record behind them:
+    // the index pass changes entries 1 and 3 and cuts the file behind its
+    // record; the rewrite then gives entry 1 its third value, entry 3 its old
+    // one back (no change left to list) and changes entry 2.
+    {"a stale index a record and a half long",
+     [](const test::TempDir& d) {
+       Listed(d, CarterAdamsBaker());
+       Bytes stale = CarterAdamsBaker().Index({2, 1, 0});
+       stale.resize(kClientIndexSize * 3 / 2, 0x5A);
+       d.Write(kClientIndexFile, stale);
+     },
+     {"C:M--PRJCT.QDI field Entries[1]", "C:M--PRJCT.QDI truncated", "C:CLNT.$$$ created",
+      "C:M--PRJCT.QDI field Entries[2]", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
     {"a temporary file left by an interrupted run: deleted and created, not truncated",
      [](const test::TempDir& d) {
        Listed(d, CarterAdamsBaker());
        d.Write("Clnt.$$$", Bytes(5 * kClientRecordSize, 1));
      },
-     {"C:M--PRJCT.QDI truncated", "C:CLNT.$$$ deleted", "C:CLNT.$$$ created", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
+     {"C:CLNT.$$$ deleted", "C:CLNT.$$$ created", "C:M--PRJCT.QDI field Entries[1]", "C:M--PRJCT.QDI field Entries[2]",
+      "C:M--PRJCT.QDI field Entries[3]", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
     {"a torn last record",
      [](const test::TempDir& d) {
        Listed(d, CarterAdamsBaker());
@@ -81,7 +110,7 @@ const Fixture kFixtures[] = {
        fs::rename(d.File(kClientFile), d.File("store/clients.qdf"));
        fs::create_symlink("store/clients.qdf", d.File(kClientFile));
      },
-     {"C:M--PRJCT.QDI truncated", "C:CLNT.$$$ created", "C:CLNT.$$$ renamed to C:M--PRJCT.QDF"}},
+     kRewrite},
     {"no client file: nothing is touched", [](const test::TempDir& d) { test::SettingsFile{}.WriteTo(d); }, {}},
 };
 
@@ -103,6 +132,7 @@ std::vector<std::string> Kinds(const Json& report) {
   for (const Json& c : report["changes"].items) {
     std::string line = c["file"].text + " " + c["change"].text;
     if (c["change"].text == "renamed") line += " to " + c["to"].text;
+    if (c["change"].text == "field") line += " " + c["field"].text;
     out.push_back(line);
   }
   return out;
@@ -126,22 +156,33 @@ TEST(ClientChanges, ADryRunChangesNoFileAndReportsExactlyWhatTheRealRunThenDoes)
     EXPECT_EQ(dry.json["files"], real.json["files"]);
     EXPECT_EQ(Kinds(real.json), f.changes);
     if (f.changes.empty()) continue;
-    // The totals of the client file, its index and the temporary file.
-    const Json& files = real.json["files"];
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(files[0]["file"].text, "C:M--PRJCT.QDI");
-    EXPECT_EQ(files[0]["records_written"].number, 2);  // by the index pass and by the rewrite
-    EXPECT_EQ(files[1]["file"].text, "C:CLNT.$$$");
-    EXPECT_FALSE(files[1]["size_after"].number > 0);  // renamed away: no file under that name
-    EXPECT_EQ(files[2]["file"].text, "C:M--PRJCT.QDF");
+    // The totals of the client file, its index and the temporary file, in
+    // the order of their first change.
+    std::map<std::string, const Json*> files;
+    for (const Json& file : real.json["files"].items) files[file["file"].text] = &file;
+    const auto index = files.find("C:M--PRJCT.QDI");
+    ASSERT_EQ(index != files.end(), f.index_writes > 0);
+    if (index != files.end()) {
+      // Written by the index pass and by the rewrite, or by the rewrite only
+      // when the index pass wrote it beside; always one record long after.
+      EXPECT_EQ((*index->second)["records_written"].number, f.index_writes);
+      EXPECT_EQ((*index->second)["size_after"].number, static_cast<double>(kClientIndexSize));
+      EXPECT_EQ((*index->second)["truncated"].boolean, std::string(f.what).starts_with("a stale index"));
+      EXPECT_FALSE((*index->second)["created"].boolean);
+    }
+    ASSERT_EQ(files.count("C:CLNT.$$$"), 1u);
+    ASSERT_EQ(files.count("C:M--PRJCT.QDF"), 1u);
+    const Json& temp = *files["C:CLNT.$$$"];
+    const Json& moved = *files["C:M--PRJCT.QDF"];
+    EXPECT_FALSE(temp["size_after"].number > 0);  // renamed away: no file under that name
     const Bytes client = dir.Read(kClientFile);
-    EXPECT_EQ(files[1]["records_written"].number, static_cast<double>(client.size() / kClientRecordSize));
-    EXPECT_EQ(files[2]["size_after"].number, static_cast<double>(client.size()));
+    EXPECT_EQ(temp["records_written"].number, static_cast<double>(client.size() / kClientRecordSize));
+    EXPECT_EQ(moved["size_after"].number, static_cast<double>(client.size()));
     // A link is followed: the file named is the one replaced.
     const std::string client_path = fs::canonical(dir.File(kClientFile)).string();
-    EXPECT_EQ(files[2]["path"].text, client_path);
+    EXPECT_EQ(moved["path"].text, client_path);
     // The rename is the last change (after the temporary file's delete, when one was left there).
-    const Json& rename = real.json["changes"][real.json["changes"].size() - 1];
+    const Json& rename = real.json["changes"].items.back();
     EXPECT_EQ(rename["to_path"].text, client_path);
     EXPECT_TRUE(rename["replaced"].boolean);
   }
@@ -230,34 +271,41 @@ TEST(ClientUndo, AClientFileChangedSinceTheRunIsRefusedUntilForced) {
 }
 
 // Killed before each file operation in turn, with a temporary file left by
-// an earlier run: the forced undo always gives the files as they were.
+// an earlier run, over the index of the file, a stale index that the index
+// pass cuts, and none (written beside and renamed into place): the forced
+// undo always gives the files as they were.
 TEST(ClientUndo, ARunKilledAtAnyFileOperationIsPutBackByTheForcedUndo) {
-  int kills = 0;
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE("killed before operation " + std::to_string(k));
-    test::TempDir dir, keep;
-    Listed(dir, CarterAdamsBaker());
-    dir.Write(kTempFile, Bytes(2 * kClientRecordSize, 1));
-    const Files before = Tree(dir);
-    const std::string undo = keep.File("clients.undo");
-    const test::ChildEnd end = test::RunInChild([&] {
-      RunRecorded(dir, {.mode = 'C', .keys = "", .undo_file = undo, .before = [&](dos::Dos& d) { d.CrashAt(k); }});
-    });
-    if (!end.killed) {
-      EXPECT_EQ(end.exit_code, 0);
-      EXPECT_EQ(Undo(undo, false), 0);
-      EXPECT_EQ(Tree(dir), before);
-      break;
+  for (const Fixture& f : kFixtures) {
+    const std::string what = f.what;
+    if (what != "three clients" && what != "no index yet" && !what.starts_with("a stale index")) continue;
+    SCOPED_TRACE(what);
+    int kills = 0;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE("killed before operation " + std::to_string(k));
+      test::TempDir dir, keep;
+      f.fill(dir);
+      dir.Write(kTempFile, Bytes(2 * kClientRecordSize, 1));
+      const Files before = Tree(dir);
+      const std::string undo = keep.File("clients.undo");
+      const test::ChildEnd end = test::RunInChild([&] {
+        RunRecorded(dir, {.mode = 'C', .keys = "", .undo_file = undo, .before = [&](dos::Dos& d) { d.CrashAt(k); }});
+      });
+      if (!end.killed) {
+        EXPECT_EQ(end.exit_code, 0);
+        EXPECT_EQ(Undo(undo, false), 0);
+        EXPECT_EQ(Tree(dir), before);
+        break;
+      }
+      ++kills;
+      ASSERT_EQ(end.signal, SIGKILL);
+      EXPECT_EQ(Undo(undo, true), 0);
+      Files after = Tree(dir);
+      after.erase("TX.LOK");  // a run that is killed keeps its lock
+      EXPECT_EQ(after, before);
+      ASSERT_LT(k, 500);
     }
-    ++kills;
-    ASSERT_EQ(end.signal, SIGKILL);
-    EXPECT_EQ(Undo(undo, true), 0);
-    Files after = Tree(dir);
-    after.erase("TX.LOK");  // a run that is killed keeps its lock
-    EXPECT_EQ(after, before);
-    ASSERT_LT(k, 500);
+    EXPECT_GT(kills, 30);
   }
-  EXPECT_GT(kills, 30);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Mode C killed at every file operation, and failing at every file
-// operation: no client record is ever lost, and the next run puts right
-// whatever the interrupted one left.
+// operation: no client record is ever lost, the client index is never left
+// empty or short, and the next run puts right whatever the interrupted one
+// left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,17 +30,21 @@ using Files = std::map<std::string, Bytes>;
 
 ClientList Fixture() { return test::TiedClientList(); }
 
-// A folder with the list and its old index, as the suite leaves them.
+// A folder with the list and an index as the suite may have left it, or none.
 struct Folder : ClientFolder {
-  explicit Folder(const ClientList& list) : ClientFolder(list) { dir.Write(kClientIndexFile, list.Index()); }
+  Folder(const ClientList& list, const std::optional<Bytes>& index) : ClientFolder(list) {
+    if (index) dir.Write(kClientIndexFile, *index);
+  }
+  explicit Folder(const ClientList& list) : Folder(list, list.Index()) {}
 };
 
-Files UninterruptedRun(const ClientList& list) {
-  Folder f(list);
+Files UninterruptedRun(const ClientList& list, const std::optional<Bytes>& index) {
+  Folder f(list, index);
   ClientSession t(f.dir.path());
   ProgramEntry(t.s, 'C');
   return test::FilesOf(f.dir);
 }
+Files UninterruptedRun(const ClientList& list) { return UninterruptedRun(list, list.Index()); }
 
 // The index that belongs to a client file: entry k from record k.
 Bytes IndexOf(const Bytes& client_file) {
@@ -48,42 +54,81 @@ Bytes IndexOf(const Bytes& client_file) {
   return index;
 }
 
+struct OldIndex {
+  const char* what;
+  std::optional<Bytes> bytes;  // none: no index
+};
+
+std::vector<OldIndex> OldIndexes(const ClientList& list) {
+  std::vector<std::size_t> reversed = list.Order();
+  std::reverse(reversed.begin(), reversed.end());
+  Bytes stale = list.Index(reversed);
+  stale.resize(kClientIndexSize + kClientIndexSize / 2, 0x5A);  // a record and a half
+  return {{"the index of the file", list.Index()},
+          {"a stale index a record and a half long", stale},
+          {"an index shorter than its record", Bytes(100, 7)},
+          {"no index", std::nullopt}};
+}
+
+// The index is written over its old record and then cut behind it, or, when
+// there is none, written beside and renamed into place: at every kill point
+// it is missing (as before), as it was, or the record of the index pass or of
+// the rewrite, never empty or short.
 TEST(ModeCCrash, AKillAtAnyFileOperationLosesNoClientAndTheNextRunFinishesTheJob) {
   const ClientList list = Fixture();
-  const Files expected = UninterruptedRun(list);
-  const Bytes old_order = list.File();
-  const Bytes new_order = expected.at(std::string(kClientFile));
-  ASSERT_NE(old_order, new_order);
-  bool saw_old = false, saw_new = false, saw_temp = false;
-  for (int k = 1;; ++k) {
-    Folder f(list);
-    const test::ChildEnd end = test::RunInChild([&] {
-      ClientSession t(f.dir.path());
-      t.dos.CrashAt(k);
-      ProgramEntry(t.s, 'C');
-    });
-    if (!end.killed) {
-      // Past the last operation the run ends as usual, with the same result.
-      EXPECT_EQ(end.exit_code, 0);
-      EXPECT_EQ(test::FilesOf(f.dir), expected);
-      break;
+  for (const OldIndex& old : OldIndexes(list)) {
+    SCOPED_TRACE(old.what);
+    const Files expected = UninterruptedRun(list, old.bytes);
+    const Bytes old_order = list.File();
+    const Bytes new_order = expected.at(std::string(kClientFile));
+    ASSERT_NE(old_order, new_order);
+    const Bytes rebuilt = IndexOf(old_order), reordered = IndexOf(new_order);
+    bool saw_old = false, saw_new = false, saw_temp = false;
+    bool saw_index_before = false, saw_rebuilt = false, saw_uncut = false, saw_reordered = false;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE("killed before file operation " + std::to_string(k));
+      ASSERT_LT(k, 500) << "the run never ends";
+      Folder f(list, old.bytes);
+      const test::Snapshot before = test::SnapshotOf(f.dir);
+      const test::ChildEnd end = test::RunInChild([&] {
+        ClientSession t(f.dir.path());
+        t.dos.CrashAt(k);
+        ProgramEntry(t.s, 'C');
+      });
+      if (!end.killed) {
+        // Past the last operation the run ends as usual, with the same result.
+        EXPECT_EQ(end.exit_code, 0);
+        EXPECT_EQ(test::FilesOf(f.dir), expected);
+        break;
+      }
+      ASSERT_EQ(end.signal, SIGKILL);
+      const test::Snapshot after = test::SnapshotOf(f.dir);
+      const Bytes left = f.dir.Read(kClientFile);
+      saw_old |= left == old_order;
+      saw_new |= left == new_order;
+      saw_temp |= f.dir.Exists(kTempFile);
+      const Bytes* index = test::FileIn(after, kClientIndexFile);
+      const Bytes* was = test::FileIn(before, kClientIndexFile);
+      saw_index_before |= index == was || (index != nullptr && was != nullptr && *index == *was);
+      saw_rebuilt |= index != nullptr && *index == rebuilt;
+      // Written over and not yet cut: the rebuilt record and the old tail.
+      saw_uncut |= index != nullptr && index->size() > kClientIndexSize &&
+                   std::equal(rebuilt.begin(), rebuilt.end(), index->begin());
+      saw_reordered |= index != nullptr && *index == reordered && reordered != rebuilt;
+      // Every client under the client file's name, the index in one of its
+      // states, and the next run gives what an uninterrupted one gives.
+      EXPECT_EQ(test::ClientFilesWhole(f.dir, before, after, expected), "");
     }
-    ASSERT_EQ(end.signal, SIGKILL);
-    const Bytes left = f.dir.Read(kClientFile);
-    EXPECT_TRUE(left == old_order || left == new_order) << "killed before file operation " << k;
-    saw_old |= left == old_order;
-    saw_new |= left == new_order;
-    saw_temp |= f.dir.Exists(kTempFile);
-
-    ClientSession again(f.dir.path());
-    ProgramEntry(again.s, 'C');
-    EXPECT_EQ(test::FilesOf(f.dir), expected) << "the run after a kill before file operation " << k;
+    // The kills fell on both sides of the replacement, while the temporary
+    // file was there, and in each state of the index.
+    EXPECT_TRUE(saw_old);
+    EXPECT_TRUE(saw_new);
+    EXPECT_TRUE(saw_temp);
+    EXPECT_TRUE(saw_index_before);
+    EXPECT_TRUE(saw_rebuilt);
+    EXPECT_TRUE(saw_reordered);
+    EXPECT_EQ(saw_uncut, old.bytes && old.bytes->size() > kClientIndexSize);
   }
-  // The kills fell on both sides of the replacement, and while the
-  // temporary file was there.
-  EXPECT_TRUE(saw_old);
-  EXPECT_TRUE(saw_new);
-  EXPECT_TRUE(saw_temp);
 }
 
 TEST(ModeCFaults, AFaultAtAnyFileOperationLosesNoClient) {

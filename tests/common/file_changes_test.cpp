@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,7 +39,8 @@ struct TwoRuns {
 };
 
 // Random operations on three names through two record files each, with
-// record sizes that do not divide each other: every result, every byte read
+// record sizes that do not divide each other (so that cuts fall inside
+// records written before): every result, every byte read
 // and every size of the dry run equals the real run's, the dry run's
 // directory never changes, and in the end what the dry run reads of each
 // file is what the real run left on disk.
@@ -67,7 +69,7 @@ TEST(DryRun, SeesWhatTheRealRunWouldWhileTheDiskStaysAsItWas) {
       const int which = pick(2);
       RecordFile& r = *real[which];
       RecordFile& d = *dry[which];
-      const int op = pick(9);
+      const int op = pick(10);
       SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
       if (op == 0 || op == 1) {
         const std::string& n = names[static_cast<std::size_t>(pick(3))];
@@ -95,6 +97,10 @@ TEST(DryRun, SeesWhatTheRealRunWouldWhileTheDiskStaysAsItWas) {
         ASSERT_EQ(x, y);
       } else if (op == 7) {
         ASSERT_EQ(r.Close(), d.Close());
+      } else if (op == 8) {
+        // Behind the position, which may lie inside what was written, or
+        // past the end, which extends the file with zeros.
+        ASSERT_EQ(r.Truncate(), d.Truncate());
       } else {
         const std::string& n = names[static_cast<std::size_t>(pick(3))];
         if (pick(2) == 0) {
@@ -270,6 +276,57 @@ TEST(FileChanges, AFileMadeAnewIsOneChangeAndItsRecordsAreCounted) {
     const std::vector<std::string> left =
         dry ? std::vector<std::string>{"OLD.QDI"} : std::vector<std::string>{"MOVED.QDI", "OLD.QDI"};
     EXPECT_EQ(dir.Names(), left);
+  }
+}
+
+// A cut behind the position is a change only when it shortens the file;
+// the records before it are still listed field by field, as in a file the
+// run did not make anew, and the undo file keeps the file as it was.
+TEST(FileChanges, ACutIsListedOnlyWhenItShortensTheFile) {
+  for (const bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "dry run" : "real run");
+    test::TempDir keep;
+    const std::string undo = keep.File("cut.undo");
+    test::TempDir dir;
+    dos::Dos d{dir.path()};
+    dos::FileChanges changes(d, {.dry_run = dry, .undo_path = undo});
+    ASSERT_EQ(changes.StartUndoFile(), dos::kOk);
+    d.SetChanges(&changes);
+    Bytes old(30, 0);
+    SetInt16(old, 12, 7);
+    dir.Write("CUT.QDF", old);
+    RecordFile f(d);
+    f.Bind("C:CUT.QDF");
+    f.Describe(kLayout);
+    ASSERT_EQ(f.Open(12), dos::kOk);
+    ASSERT_EQ(f.Seek(2), dos::kOk);
+    ASSERT_EQ(f.Truncate(), dos::kOk);  // 30 bytes to 24: the torn third record goes
+    ASSERT_EQ(f.Truncate(), dos::kOk);  // at its end already: no change
+    ASSERT_EQ(f.Seek(1), dos::kOk);
+    Bytes rec(12, 0);
+    SetInt16(rec, 0, 9);
+    ASSERT_EQ(f.Write(rec), dos::kOk);
+    ASSERT_EQ(f.Truncate(), dos::kOk);  // 24 to 24
+    std::int64_t records = 0;
+    ASSERT_EQ(f.Size(records), dos::kOk);
+    EXPECT_EQ(records, 2);
+    ASSERT_EQ(f.Seek(0), dos::kOk);
+    ASSERT_EQ(f.Truncate(), dos::kOk);  // and to nothing
+    ASSERT_EQ(f.Size(records), dos::kOk);
+    EXPECT_EQ(records, 0);
+    ASSERT_EQ(f.Close(), dos::kOk);
+    EXPECT_EQ(Named(changes), (std::vector<std::string>{"file event 3", "1 Link", "file event 3"}));
+    ASSERT_EQ(changes.Files().size(), 1u);
+    EXPECT_TRUE(changes.Files()[0].truncated);
+    EXPECT_FALSE(changes.Files()[0].created);
+    EXPECT_EQ(changes.SizeNow(0), std::optional<std::int64_t>(0));
+    ASSERT_EQ(changes.Finish(0), dos::kOk);
+    EXPECT_EQ(dir.Read("CUT.QDF"), dry ? old : Bytes{});
+    if (dry) continue;
+    dos::UndoFileContents kept;
+    ASSERT_EQ(dos::ReadUndoFile(d, undo, kept), dos::kOk);
+    ASSERT_EQ(kept.files.size(), 1u);
+    EXPECT_EQ(kept.files[0].size, 30);
   }
 }
 

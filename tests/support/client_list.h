@@ -167,15 +167,41 @@ struct ClientFolder {
   ClientFolder() { SettingsFile{}.WriteTo(dir); }
 };
 
+inline constexpr std::string_view kTempIndexFile = "CLNTIDX.$$$";
+
+// Whether the client index now (nullptr when there is none) is in a state
+// that a run of mode C ended at any point may leave, beside the index before
+// the run (nullptr when there was none) and the client file in the old and
+// the new order: missing or as it was, or the record of the index pass (that
+// of the file in the old order) or of the rewrite (the new order). Between
+// the index pass's write over the old record and the cut behind it, the old
+// index's bytes behind its first record are still there. Never empty or
+// short when it was not. An empty text when that holds, otherwise what does
+// not.
+inline std::string ClientIndexProblem(const Bytes* before, const Bytes* now, const Bytes& old_file,
+                                      const Bytes& new_file) {
+  if (now == nullptr) return before == nullptr ? "" : "the client index is gone";
+  if (before != nullptr && *now == *before) return {};
+  if (now->empty()) return "the client index is empty";
+  if (now->size() < kClientIndexSize) return "the client index is short";
+  const Bytes record(now->begin(), now->begin() + static_cast<std::ptrdiff_t>(kClientIndexSize));
+  if (record != ClientIndexOf(old_file) && record != ClientIndexOf(new_file))
+    return "the client index is none of the old, the rebuilt and the new";
+  if (now->size() > kClientIndexSize &&
+      (before == nullptr || before->size() != now->size() ||
+       !std::equal(now->begin() + static_cast<std::ptrdiff_t>(kClientIndexSize), now->end(),
+                   before->begin() + static_cast<std::ptrdiff_t>(kClientIndexSize))))
+    return "the client index has bytes behind its record that the old one did not have";
+  return {};
+}
+
 // Whether dir holds what an interrupted run of mode C may leave (after,
 // beside what the directory held before and what an uninterrupted run left):
 // every client record under the client file's name, in the old order or the
-// new; the index the old one, that of the file in either order, or empty
-// (the index pass creates it anew before it writes it, and the next run
-// rebuilds it from the records); a
-// temporary file left behind of whole records of the client file only. The
-// next run in dir must then finish the job. An empty text when all that
-// holds, otherwise what does not.
+// new; the index in a state ClientIndexProblem allows; a temporary file left
+// behind of whole records of the client file only, and a temporary index of
+// a part of the rebuilt one. The next run in dir must then finish the job.
+// An empty text when all that holds, otherwise what does not.
 inline std::string ClientFilesWhole(const TempDir& dir, const Snapshot& before, const Snapshot& after,
                                     const Snapshot& finished) {
   const std::string file(kClientFile), index(kClientIndexFile), temp(kTempFile);
@@ -184,16 +210,19 @@ inline std::string ClientFilesWhole(const TempDir& dir, const Snapshot& before, 
   const Bytes* now = FileIn(after, file);
   if (now == nullptr) return "the client file is gone";
   if (*now != old_file && *now != new_file) return "the client file is neither in the old order nor the new";
-  const Bytes* now_index = FileIn(after, index);
-  if (now_index == nullptr) return "the client index is gone";
-  if (!now_index->empty() && *now_index != *FileIn(before, index) && *now_index != ClientIndexOf(old_file) &&
-      *now_index != ClientIndexOf(new_file))
-    return "the client index is none of the old, the rebuilt and the new";
+  if (std::string problem = ClientIndexProblem(FileIn(before, index), FileIn(after, index), old_file, new_file);
+      !problem.empty())
+    return problem;
   if (const Bytes* copy = FileIn(after, temp)) {
     const std::vector<Bytes> records = RecordsOfFile(old_file);
     if (copy->size() % kClientRecordSize != 0) return "the temporary file holds a torn record";
     for (const Bytes& r : RecordsOfFile(*copy))
       if (std::find(records.begin(), records.end(), r) == records.end()) return "the temporary file holds a stranger";
+  }
+  if (const Bytes* copy = FileIn(after, kTempIndexFile)) {
+    const Bytes rebuilt = ClientIndexOf(old_file);
+    if (copy->size() > rebuilt.size() || !std::equal(copy->begin(), copy->end(), rebuilt.begin()))
+      return "the temporary index holds more than the rebuilt index";
   }
   ClientSession again(dir.path());
   try {

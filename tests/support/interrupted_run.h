@@ -30,7 +30,11 @@ inline JobFiles FilesOfJob(char mode) {
   if (mode == 'S')
     return {{EntryFileRecords("M--WORK.QDF"), EntryFileRecords("M--JOURN.QDF")}, {{"M--WORK.QDF"}, {"M--JOURN.QDF"}}};
   if (mode == 'N') return {{NoteFileRecords("MAR91NOT.QDF")}, {{"MAR91NOT.QDF"}}};
-  return {{}, {}, {std::string(kClientFile), std::string(kClientIndexFile)}, {std::string(kTempFile)}, true};
+  return {{},
+          {},
+          {std::string(kClientFile), std::string(kClientIndexFile)},
+          {std::string(kTempFile), std::string(kTempIndexFile)},
+          true};
 }
 
 // What is wrong with dir after a run that signal sig interrupted, given what

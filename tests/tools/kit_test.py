@@ -254,7 +254,10 @@ class SampleAndRepair(Scratch):
         whys = [w for c in report["changes"] for w in [c["why"]] + c.get("also", [])]
         for p in clients["problems"]:
             self.assertIn((p["code"], p["problem"], p["text"]), [(w["code"], w["problem"], w["text"]) for w in whys])
-        self.assertEqual(sorted({w["problem"] for w in whys}), ["client-index", "client-order", "torn-tail"])
+        # Changed: the index pass writes over the old index, so a rebuild that
+        # changes no entry lists no change; the rewrite's moves always do.
+        self.assertEqual({w["problem"] for w in whys},
+                         {"client-order", "torn-tail"} | {p["problem"] for p in clients["problems"]})
 
     def test_the_manifest_names_the_damage_by_the_problem_table(self):
         _, m = self.manifest("m", "--seed", "2")
