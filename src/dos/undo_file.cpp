@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "dos/crc32.h"
 
@@ -96,116 +97,198 @@ IoResult WriteExactly(Dos& dos, int handle, std::int64_t offset, std::span<const
 }
 
 // What the last whole piece was, for the messages: "after its head".
-std::string After(const UndoFileContents& c, bool done) {
-  if (done) return "after its closing checksums";
+std::string After(const UndoFileContents& c) {
   if (!c.files.empty()) return "after the copy of " + c.files.back().name;
   return c.has_head ? "after its head" : "after its signature";
 }
 
+using Status = UndoFileContents::Status;
+
+// Why the reading stops before the end of the undo file.
+struct Refusal {
+  Status status;
+  std::string problem;
+};
+
+struct PieceKind;
+
+// A piece whose framing and checksum hold.
+struct Piece {
+  const PieceKind* kind = nullptr;
+  std::uint64_t length = 0;          // of the payload
+  std::int64_t payload_at = 0;       // in the undo file
+  std::int64_t next = 0;             // where the next piece begins
+  std::vector<std::uint8_t> fields;  // the payload, up to what its kind reads
+};
+
+// The decoders, one for each kind of piece: each reads its piece's fields
+// into c and checks them against the pieces before it; what is wrong, for the
+// message, when they do not read, or nothing. Fields read before the
+// refusal may stay in c: the status says what holds.
+std::string DecodeHead(const Piece& piece, UndoFileContents& c) {
+  if (c.has_head) return "it has a second head";
+  FieldReader f{piece.fields};
+  c.head.program = f.Text();
+  c.head.mode = static_cast<char>(f.U8());
+  c.head.data_directory = f.Text();
+  c.head.multi_user = f.U8() != 0;
+  c.head.lock_drive = static_cast<char>(f.U8());
+  c.head.lock_directory = f.Text();
+  if (!f.ok || f.at != piece.length) return "its head does not read";
+  c.has_head = true;
+  return {};
+}
+
+// A copy is numbered from 0 in the order of the pieces, names its file by an
+// absolute path and holds its size in content, none when the file did not
+// exist.
+std::string DecodeFile(const Piece& piece, UndoFileContents& c) {
+  FieldReader f{piece.fields};
+  UndoFileContents::Kept k;
+  const std::uint32_t index = f.U32();
+  k.name = f.Text();
+  k.path = f.Text();
+  k.existed = f.U8() != 0;
+  k.size = static_cast<std::int64_t>(f.U64());
+  k.offset = piece.payload_at + static_cast<std::int64_t>(f.at);
+  if (!f.ok || !c.has_head || index != c.files.size() || k.size < 0 ||
+      static_cast<std::uint64_t>(k.size) + f.at != piece.length || k.path.empty() || k.path[0] != '/' ||
+      (!k.existed && k.size != 0))
+    return "the copy " + After(c) + " does not read";
+  c.files.push_back(std::move(k));
+  return {};
+}
+
+// The state of every copy before it, in order, and the exit code.
+std::string DecodeDone(const Piece& piece, UndoFileContents& c) {
+  FieldReader f{piece.fields};
+  const std::uint32_t count = f.U32();
+  if (!f.ok || count != c.files.size()) return "its closing checksums do not agree with its copies";
+  for (UndoFileContents::Kept& k : c.files) {
+    k.left.exists = f.U8() != 0;
+    k.left.size = static_cast<std::int64_t>(f.U64());
+    k.left.crc = f.U32();
+  }
+  c.exit_code = static_cast<std::int32_t>(f.U32());
+  if (!f.ok || f.at != piece.length) return "its closing checksums do not read";
+  c.status = Status::kComplete;
+  return {};
+}
+
+struct PieceKind {
+  std::string_view name;
+  std::uint64_t fields;  // how much of the payload its decoder reads, at most
+  std::string (*decode)(const Piece&, UndoFileContents&);
+};
+constexpr std::uint64_t kWholePayload = ~std::uint64_t{0};
+constexpr PieceKind kPieceKinds[] = {
+    {"HEAD", kWholePayload, DecodeHead},
+    // Only the fields before the content: the content stays in the file.
+    {"FILE", kMaxFileFields, DecodeFile},
+    {"DONE", kWholePayload, DecodeDone},
+};
+
+// The framing: the signature, and each piece's header, length and checksum.
+// An error only when the undo file cannot be read; what is wrong with it goes
+// to refusal.
+IoResult ReadSignature(Dos& dos, int h, std::int64_t total, std::optional<Refusal>& refusal) {
+  std::array<std::uint8_t, kSignature.size()> signature{};
+  const std::size_t have = static_cast<std::size_t>(std::min<std::int64_t>(total, kSignature.size()));
+  if (const IoResult r = ReadExactly(dos, h, 0, std::span(signature.data(), have)); r != kOk) return r;
+  if (std::memcmp(signature.data(), kSignature.data(), have) != 0)
+    refusal = Refusal{Status::kForeign, "it is not a korvex undo file"};
+  else if (have < signature.size())
+    refusal = Refusal{Status::kCutShort, "it ends inside its signature"};
+  return kOk;
+}
+
+// The piece at `at` of an undo file of total bytes, read whole through its
+// checksum into piece; after says what came before it, for the messages.
+IoResult ReadPiece(Dos& dos, int h, std::int64_t at, std::int64_t total, const std::string& after,
+                   std::vector<std::uint8_t>& buffer, Piece& piece, std::optional<Refusal>& refusal) {
+  const std::int64_t left = total - at;
+  if (left < static_cast<std::int64_t>(kPieceHeader) + 4) {
+    refusal = Refusal{Status::kCutShort, "it ends inside the piece " + after};
+    return kOk;
+  }
+  std::array<std::uint8_t, kPieceHeader> header{};
+  if (const IoResult r = ReadExactly(dos, h, at, header); r != kOk) return r;
+  const std::string_view kind(reinterpret_cast<const char*>(header.data()), 4);
+  for (const PieceKind& k : kPieceKinds)
+    if (k.name == kind) piece.kind = &k;
+  std::uint64_t length = 0;
+  for (int i = 0; i < 8; ++i) length |= std::uint64_t{header[static_cast<std::size_t>(4 + i)]} << (8 * i);
+  if (piece.kind == nullptr) {
+    refusal = Refusal{Status::kDamaged, "an unknown piece follows " + after.substr(6)};
+    return kOk;
+  }
+  if (length > static_cast<std::uint64_t>(left) - kPieceHeader - 4) {
+    refusal = Refusal{Status::kCutShort, "it ends inside the piece " + after};
+    return kOk;
+  }
+  piece.length = length;
+  piece.payload_at = at + static_cast<std::int64_t>(kPieceHeader);
+  piece.next = piece.payload_at + static_cast<std::int64_t>(length) + 4;
+
+  // The whole payload goes through the checksum; only the fields its kind
+  // reads are kept.
+  Crc32 crc;
+  crc.Add(header);
+  const std::uint64_t fields_bytes = std::min(length, piece.kind->fields);
+  for (std::uint64_t read = 0; read < length;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - read, buffer.size()));
+    if (const IoResult r =
+            ReadExactly(dos, h, piece.payload_at + static_cast<std::int64_t>(read), std::span(buffer.data(), want));
+        r != kOk)
+      return r;
+    crc.Add(std::span(buffer.data(), want));
+    if (read < fields_bytes) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fields_bytes - read, want));
+      piece.fields.insert(piece.fields.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    read += want;
+  }
+  std::array<std::uint8_t, 4> stored{};
+  if (const IoResult r = ReadExactly(dos, h, piece.payload_at + static_cast<std::int64_t>(length), stored); r != kOk)
+    return r;
+  // A torn last piece is what a crash while it was written leaves.
+  if (stored != Le32(crc.Value())) {
+    if (piece.next == total)
+      refusal = Refusal{Status::kCutShort, "its last piece, " + after + ", is torn"};
+    else
+      refusal = Refusal{Status::kDamaged, "the piece " + after + " fails its checksum"};
+  }
+  return kOk;
+}
+
+// Reads the pieces in order, each through the framing and then its decoder,
+// up to the end of the file or the first one that does not read.
 IoResult ReadPieces(Dos& dos, int h, UndoFileContents& c) {
-  using Status = UndoFileContents::Status;
-  const auto stop = [&](Status status, std::string problem) {
-    c.status = status;
-    c.problem = std::move(problem);
+  std::optional<Refusal> refusal;
+  const auto refuse = [&] {
+    c.status = refusal->status;
+    c.problem = std::move(refusal->problem);
     return kOk;
   };
   std::int64_t total = 0;
   if (const IoResult r = dos.SizeOf(h, total); r != kOk) return r;
-  std::array<std::uint8_t, 8> signature{};
-  const std::size_t have = static_cast<std::size_t>(std::min<std::int64_t>(total, 8));
-  if (const IoResult r = ReadExactly(dos, h, 0, std::span(signature.data(), have)); r != kOk) return r;
-  if (std::memcmp(signature.data(), kSignature.data(), have) != 0)
-    return stop(Status::kForeign, "it is not a korvex undo file");
-  if (have < signature.size()) return stop(Status::kCutShort, "it ends inside its signature");
+  if (const IoResult r = ReadSignature(dos, h, total, refusal); r != kOk) return r;
+  if (refusal) return refuse();
 
   std::vector<std::uint8_t> buffer(kChunk);
-  std::int64_t at = static_cast<std::int64_t>(signature.size());
-  bool done = false;
   c.status = Status::kUnfinished;
-  while (at < total) {
-    const std::int64_t left = total - at;
-    if (done) return stop(Status::kDamaged, "bytes follow its closing checksums");
-    if (left < static_cast<std::int64_t>(kPieceHeader) + 4)
-      return stop(Status::kCutShort, "it ends inside the piece " + After(c, done));
-    std::array<std::uint8_t, kPieceHeader> header{};
-    if (const IoResult r = ReadExactly(dos, h, at, header); r != kOk) return r;
-    const std::string kind(reinterpret_cast<const char*>(header.data()), 4);
-    std::uint64_t length = 0;
-    for (int i = 0; i < 8; ++i) length |= std::uint64_t{header[static_cast<std::size_t>(4 + i)]} << (8 * i);
-    if (kind != "HEAD" && kind != "FILE" && kind != "DONE")
-      return stop(Status::kDamaged, "an unknown piece follows " + After(c, done).substr(6));
-    if (length > static_cast<std::uint64_t>(left) - kPieceHeader - 4)
-      return stop(Status::kCutShort, "it ends inside the piece " + After(c, done));
-    const bool last = static_cast<std::uint64_t>(left) == length + kPieceHeader + 4;
-
-    // The whole payload goes through the checksum; only the fields before a
-    // FILE piece's content are kept.
-    Crc32 crc;
-    crc.Add(header);
-    const std::int64_t payload_at = at + static_cast<std::int64_t>(kPieceHeader);
-    const std::uint64_t fields_bytes = kind == "FILE" ? std::min<std::uint64_t>(length, kMaxFileFields) : length;
-    std::vector<std::uint8_t> fields;
-    for (std::uint64_t read = 0; read < length;) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - read, kChunk));
-      if (const IoResult r =
-              ReadExactly(dos, h, payload_at + static_cast<std::int64_t>(read), std::span(buffer.data(), want));
-          r != kOk)
-        return r;
-      crc.Add(std::span(buffer.data(), want));
-      if (read < fields_bytes) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fields_bytes - read, want));
-        fields.insert(fields.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
-      }
-      read += want;
+  for (std::int64_t at = static_cast<std::int64_t>(kSignature.size()); at < total;) {
+    if (c.status == Status::kComplete) {
+      refusal = Refusal{Status::kDamaged, "bytes follow its closing checksums"};
+      return refuse();
     }
-    std::array<std::uint8_t, 4> stored{};
-    if (const IoResult r = ReadExactly(dos, h, payload_at + static_cast<std::int64_t>(length), stored); r != kOk)
-      return r;
-    // A torn last piece is what a crash while it was written leaves.
-    if (stored != Le32(crc.Value())) {
-      if (last) return stop(Status::kCutShort, "its last piece, " + After(c, done) + ", is torn");
-      return stop(Status::kDamaged, "the piece " + After(c, done) + " fails its checksum");
-    }
-
-    FieldReader f{fields};
-    if (kind == "HEAD") {
-      if (c.has_head) return stop(Status::kDamaged, "it has a second head");
-      c.head.program = f.Text();
-      c.head.mode = static_cast<char>(f.U8());
-      c.head.data_directory = f.Text();
-      c.head.multi_user = f.U8() != 0;
-      c.head.lock_drive = static_cast<char>(f.U8());
-      c.head.lock_directory = f.Text();
-      if (!f.ok || f.at != length) return stop(Status::kDamaged, "its head does not read");
-      c.has_head = true;
-    } else if (kind == "FILE") {
-      UndoFileContents::Kept k;
-      const std::uint32_t index = f.U32();
-      k.name = f.Text();
-      k.path = f.Text();
-      k.existed = f.U8() != 0;
-      k.size = static_cast<std::int64_t>(f.U64());
-      k.offset = payload_at + static_cast<std::int64_t>(f.at);
-      if (!f.ok || !c.has_head || index != c.files.size() || k.size < 0 ||
-          static_cast<std::uint64_t>(k.size) + f.at != length || k.path.empty() || k.path[0] != '/' ||
-          (!k.existed && k.size != 0))
-        return stop(Status::kDamaged, "the copy " + After(c, done) + " does not read");
-      c.files.push_back(std::move(k));
-    } else {
-      const std::uint32_t count = f.U32();
-      if (!f.ok || count != c.files.size())
-        return stop(Status::kDamaged, "its closing checksums do not agree with its copies");
-      for (UndoFileContents::Kept& k : c.files) {
-        k.left.exists = f.U8() != 0;
-        k.left.size = static_cast<std::int64_t>(f.U64());
-        k.left.crc = f.U32();
-      }
-      c.exit_code = static_cast<std::int32_t>(f.U32());
-      if (!f.ok || f.at != length) return stop(Status::kDamaged, "its closing checksums do not read");
-      done = true;
-      c.status = Status::kComplete;
-    }
-    at = payload_at + static_cast<std::int64_t>(length) + 4;
+    Piece piece;
+    if (const IoResult r = ReadPiece(dos, h, at, total, After(c), buffer, piece, refusal); r != kOk) return r;
+    if (!refusal)
+      if (std::string problem = piece.kind->decode(piece, c); !problem.empty())
+        refusal = Refusal{Status::kDamaged, std::move(problem)};
+    if (refusal) return refuse();
+    at = piece.next;
   }
   return kOk;
 }
