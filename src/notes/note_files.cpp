@@ -50,9 +50,7 @@ IoResult LoadNoteIndex(NoteMonth& m) {
   return ReadRecord(m.NoteIndexFile, 0, m.NoteIndex);
 }
 
-std::int16_t NoteIndexEntry(const NoteMonth& m, int k) {
-  return GetInt16(m.NoteIndex, 2 * static_cast<std::size_t>(k - 1));
-}
+std::int16_t NoteIndexEntry(const NoteMonth& m, int k) { return GetInt16(m.NoteIndex, NoteIndexEntryOffset(k)); }
 
 IoResult ReadNote(NoteMonth& m, std::int32_t n) { return ReadRecord(m.NoteFile, n, m.Note); }
 

@@ -20,6 +20,7 @@ inline constexpr std::size_t kNoteIndexSize = 16360;
 inline constexpr std::size_t kNotePortionSize = 80;
 inline constexpr int kNoteCount = 8180;                  // index entries, notes 1 to 8180
 inline constexpr int kPortionLinkCount = 17;             // PortionLinks slots of a note
+inline constexpr std::size_t kNoteContentOffset = 0;     // 128 bytes, the note's own: carried as read
 inline constexpr std::size_t kPortionLinksOffset = 128;  // after the note's own content
 
 inline constexpr std::string_view kNoteFileSuffix = "NOT.QDF";
@@ -41,6 +42,9 @@ inline constexpr dos::FileLayout kNoteFileLayout{&kNoteFileRecord0Layout, &kNote
 // Slot k (1 to 17) of a note's PortionLinks: the portion's record number
 // plus 1, or 0 for an empty slot.
 inline std::size_t PortionLinkOffset(int k) { return kPortionLinksOffset + 2 * static_cast<std::size_t>(k - 1); }
+
+// Entry k (1 to 8180) of the NoteIndex: 0 when note record k is not in use.
+inline constexpr std::size_t NoteIndexEntryOffset(int k) { return 2 * static_cast<std::size_t>(k - 1); }
 
 // The names of a month's three files: drive, ":", month name, two-digit year
 // and the suffix.

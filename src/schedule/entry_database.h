@@ -26,6 +26,8 @@ inline constexpr int kRemarkSlots = 17;
 
 // Fields of an EntryRecord.
 inline constexpr std::size_t kPrimaryLinkOffset = 0;
+inline constexpr std::size_t kEntryContentOffset = 2;  // 70 bytes, the entry's own: carried as read
+inline constexpr std::size_t kEntryContentWidth = 70;
 inline constexpr std::size_t kReminderLinksOffset = 72;
 inline constexpr std::size_t kRemarkLinksOffset = 85;
 inline constexpr std::size_t ReminderLinkOffset(int j) {
@@ -34,6 +36,9 @@ inline constexpr std::size_t ReminderLinkOffset(int j) {
 inline constexpr std::size_t RemarkLinkOffset(int k) {
   return kRemarkLinksOffset + 2 * static_cast<std::size_t>(k - 1);
 }
+
+// Slot i (1 to 8180) of the EntryIndex: 0 when entry record i is not in use.
+inline constexpr std::size_t EntryIndexSlotOffset(int i) { return 2 * static_cast<std::size_t>(i - 1); }
 
 // Fields of the EntryFileHeader (record 0).
 inline constexpr std::size_t kIndexMarkOffset = 14;     // FixedText(12)
@@ -73,7 +78,7 @@ struct EntryDatabase {
   bool EntryFileWritten = false;  // written to since it was last flushed
 
   // Entry index slot i (1 to 8180).
-  std::int16_t Slot(int i) const { return GetInt16(EntryIndex, 2 * static_cast<std::size_t>(i - 1)); }
+  std::int16_t Slot(int i) const { return GetInt16(EntryIndex, EntryIndexSlotOffset(i)); }
 };
 
 // The two entry databases, which share one format.
