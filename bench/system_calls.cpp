@@ -27,6 +27,18 @@ int __real_closedir(DIR* d);
 int __real_statvfs(const char* path, struct statvfs* st);
 int __real_unlink(const char* path);
 int __real_rename(const char* from, const char* to);
+int __real_openat(int dir, const char* path, int flags, ...);
+int __real___openat_2(int dir, const char* path, int flags);
+int __real_fstatat(int dir, const char* path, struct stat* st, int flags);
+ssize_t __real_readlinkat(int dir, const char* path, char* buf, size_t n);
+ssize_t __real___readlinkat_chk(int dir, const char* path, char* buf, size_t n, size_t room);
+int __real_unlinkat(int dir, const char* path, int flags);
+int __real_renameat(int from_dir, const char* from, int to_dir, const char* to);
+int __real_mkdirat(int dir, const char* path, mode_t mode);
+int __real_ftruncate(int fd, off_t size);
+int __real_fchown(int fd, uid_t uid, gid_t gid);
+int __real_fchmod(int fd, mode_t mode);
+DIR* __real_fdopendir(int fd);
 }
 
 namespace korvex::bench {
@@ -42,9 +54,10 @@ std::uint32_t KeepPath(const char* path) {
 }
 
 void Keep(TracedCall::Kind kind, bool failed, int fd, std::int64_t offset = 0, std::size_t size = 0, int flags = 0,
-          int mode = 0, const char* path = nullptr) {
+          int mode = 0, const char* path = nullptr, int dir = AT_FDCWD, int dir2 = AT_FDCWD) {
   if (trace == nullptr) return;
-  trace->calls.push_back({kind, fd, flags, mode, offset, size, path != nullptr ? KeepPath(path) : 0, failed});
+  trace->calls.push_back(
+      {kind, fd, flags, mode, offset, size, path != nullptr ? KeepPath(path) : 0, failed, dir, dir2});
 }
 
 }  // namespace
@@ -52,6 +65,12 @@ void Keep(TracedCall::Kind kind, bool failed, int fd, std::int64_t offset = 0, s
 void KeepRename(const char* from, const char* to, bool failed) {
   if (trace == nullptr) return;
   Keep(TracedCall::kRename, failed, -1, 0, 0, 0, 0, from);
+  KeepPath(to);
+}
+
+void KeepRenameAt(int from_dir, const char* from, int to_dir, const char* to, bool failed) {
+  if (trace == nullptr) return;
+  Keep(TracedCall::kRenameAt, failed, -1, 0, 0, 0, 0, from, from_dir, to_dir);
   KeepPath(to);
 }
 
@@ -68,8 +87,16 @@ SystemCalls CallsOf(const Trace& t) {
       case TracedCall::kPwrite: ++n.pwrite; break;
       case TracedCall::kFstat: ++n.fstat; break;
       case TracedCall::kFsync: ++n.fsync; break;
+      case TracedCall::kOpenAt: ++n.open; break;
+      case TracedCall::kFstatAt:
+      case TracedCall::kReadlinkAt: ++n.lookup; break;
       case TracedCall::kUnlink:
-      case TracedCall::kRename: ++n.other; break;
+      case TracedCall::kRename:
+      case TracedCall::kUnlinkAt:
+      case TracedCall::kRenameAt:
+      case TracedCall::kFtruncate:
+      case TracedCall::kFchown:
+      case TracedCall::kFchmod: ++n.other; break;
     }
   }
   return n;
@@ -80,6 +107,10 @@ long Replay(const Trace& t) {
   fds.fill(-1);
   alignas(64) static std::array<std::uint8_t, 1 << 16> buffer;
   const auto fd_of = [&](int fd) { return fd >= 0 && fd < static_cast<int>(fds.size()) ? fds[fd] : -1; };
+  const auto dir_of = [&](int dir) { return dir == AT_FDCWD ? AT_FDCWD : fd_of(dir); };
+  const auto keep_fd = [&](int fd, long result) {
+    if (fd >= 0 && fd < static_cast<int>(fds.size())) fds[fd] = static_cast<int>(result);
+  };
   long first_different = -1;
   for (std::size_t k = 0; k < t.calls.size(); ++k) {
     const TracedCall& c = t.calls[k];
@@ -104,6 +135,29 @@ long Replay(const Trace& t) {
       case TracedCall::kFsync: result = __real_fsync(fd_of(c.fd)); break;
       case TracedCall::kUnlink: result = __real_unlink(t.paths[c.path].c_str()); break;
       case TracedCall::kRename: result = __real_rename(t.paths[c.path].c_str(), t.paths[c.path + 1].c_str()); break;
+      case TracedCall::kOpenAt:
+        result = __real_openat(dir_of(c.dir), t.paths[c.path].c_str(), c.flags, c.mode);
+        keep_fd(c.fd, result);
+        break;
+      case TracedCall::kFstatAt: {
+        struct stat st {};
+        result = __real_fstatat(dir_of(c.dir), t.paths[c.path].c_str(), &st, c.flags);
+        break;
+      }
+      case TracedCall::kReadlinkAt: {
+        char target[4096];
+        result = __real_readlinkat(dir_of(c.dir), t.paths[c.path].c_str(), target, sizeof target);
+        break;
+      }
+      case TracedCall::kUnlinkAt: result = __real_unlinkat(dir_of(c.dir), t.paths[c.path].c_str(), c.flags); break;
+      case TracedCall::kRenameAt:
+        result = __real_renameat(dir_of(c.dir), t.paths[c.path].c_str(), dir_of(c.dir2), t.paths[c.path + 1].c_str());
+        break;
+      case TracedCall::kFtruncate: result = __real_ftruncate(fd_of(c.fd), c.offset); break;
+      case TracedCall::kFchown:
+        result = __real_fchown(fd_of(c.fd), static_cast<uid_t>(c.flags), static_cast<gid_t>(c.mode));
+        break;
+      case TracedCall::kFchmod: result = __real_fchmod(fd_of(c.fd), static_cast<mode_t>(c.mode)); break;
     }
     if ((result < 0) != c.failed && first_different < 0) first_different = static_cast<long>(k);
   }
@@ -191,7 +245,10 @@ dirent* __wrap_readdir(DIR* d) {
 }
 int __wrap_closedir(DIR* d) {
   ++calls.lookup;
-  return __real_closedir(d);
+  const int fd = dirfd(d);
+  const int result = __real_closedir(d);
+  Keep(TracedCall::kClose, result < 0, fd);
+  return result;
 }
 int __wrap_statvfs(const char* path, struct statvfs* st) {
   ++calls.lookup;
@@ -208,5 +265,85 @@ int __wrap_rename(const char* from, const char* to) {
   const int result = __real_rename(from, to);
   korvex::bench::KeepRename(from, to, result < 0);
   return result;
+}
+
+// The calls relative to a directory descriptor, as the trusted resolution of
+// paths makes them, and the other calls on descriptors.
+int __wrap_openat(int dir, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  ++calls.open;
+  const int fd = __real_openat(dir, path, flags, mode);
+  Keep(TracedCall::kOpenAt, fd < 0, fd, 0, 0, flags, static_cast<int>(mode), path, dir);
+  return fd;
+}
+int __wrap___openat_2(int dir, const char* path, int flags) {
+  ++calls.open;
+  const int fd = __real___openat_2(dir, path, flags);
+  Keep(TracedCall::kOpenAt, fd < 0, fd, 0, 0, flags, 0, path, dir);
+  return fd;
+}
+int __wrap_fstatat(int dir, const char* path, struct stat* st, int flags) {
+  ++calls.lookup;
+  const int result = __real_fstatat(dir, path, st, flags);
+  Keep(TracedCall::kFstatAt, result < 0, -1, 0, 0, flags, 0, path, dir);
+  return result;
+}
+ssize_t __wrap_readlinkat(int dir, const char* path, char* buf, size_t n) {
+  ++calls.lookup;
+  const ssize_t result = __real_readlinkat(dir, path, buf, n);
+  Keep(TracedCall::kReadlinkAt, result < 0, -1, 0, 0, 0, 0, path, dir);
+  return result;
+}
+ssize_t __wrap___readlinkat_chk(int dir, const char* path, char* buf, size_t n, size_t room) {
+  ++calls.lookup;
+  const ssize_t result = __real___readlinkat_chk(dir, path, buf, n, room);
+  Keep(TracedCall::kReadlinkAt, result < 0, -1, 0, 0, 0, 0, path, dir);
+  return result;
+}
+int __wrap_unlinkat(int dir, const char* path, int flags) {
+  ++calls.other;
+  const int result = __real_unlinkat(dir, path, flags);
+  Keep(TracedCall::kUnlinkAt, result < 0, -1, 0, 0, flags, 0, path, dir);
+  return result;
+}
+int __wrap_renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  ++calls.other;
+  const int result = __real_renameat(from_dir, from, to_dir, to);
+  korvex::bench::KeepRenameAt(from_dir, from, to_dir, to, result < 0);
+  return result;
+}
+int __wrap_mkdirat(int dir, const char* path, mode_t mode) {
+  ++calls.other;
+  return __real_mkdirat(dir, path, mode);
+}
+int __wrap_ftruncate(int fd, off_t size) {
+  ++calls.other;
+  const int result = __real_ftruncate(fd, size);
+  Keep(TracedCall::kFtruncate, result < 0, fd, size);
+  return result;
+}
+int __wrap_fchown(int fd, uid_t uid, gid_t gid) {
+  ++calls.other;
+  const int result = __real_fchown(fd, uid, gid);
+  Keep(TracedCall::kFchown, result < 0, fd, 0, 0, static_cast<int>(uid), static_cast<int>(gid));
+  return result;
+}
+int __wrap_fchmod(int fd, mode_t mode) {
+  ++calls.other;
+  const int result = __real_fchmod(fd, mode);
+  Keep(TracedCall::kFchmod, result < 0, fd, 0, 0, 0, static_cast<int>(mode));
+  return result;
+}
+// A directory opened on a descriptor is closed with it: the replay closes
+// that descriptor.
+DIR* __wrap_fdopendir(int fd) {
+  ++calls.lookup;
+  return __real_fdopendir(fd);
 }
 }

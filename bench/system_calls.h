@@ -26,7 +26,26 @@ const SystemCalls& Calls();
 
 // One call on a file, as the program made it.
 struct TracedCall {
-  enum Kind : std::uint8_t { kOpen, kClose, kPread, kPwrite, kFstat, kFsync, kUnlink, kRename } kind;
+  enum Kind : std::uint8_t {
+    kOpen,
+    kClose,
+    kPread,
+    kPwrite,
+    kFstat,
+    kFsync,
+    kUnlink,
+    kRename,
+    // The calls relative to a directory descriptor, by which paths are
+    // resolved part by part, and what is done on a descriptor besides.
+    kOpenAt,
+    kFstatAt,
+    kReadlinkAt,
+    kUnlinkAt,
+    kRenameAt,
+    kFtruncate,
+    kFchown,
+    kFchmod,
+  } kind;
   int fd;  // the descriptor the program got or used
   int flags;
   int mode;  // of a create
@@ -34,6 +53,8 @@ struct TracedCall {
   std::size_t size;
   std::uint32_t path;  // index into the trace's paths (open, unlink, rename)
   bool failed;         // the program's call failed
+  int dir = -100;      // the directory descriptor of an *at call (AT_FDCWD), and of renameat's target
+  int dir2 = -100;
 };
 struct Trace {
   std::vector<TracedCall> calls;
@@ -44,6 +65,7 @@ struct Trace {
 void StartTrace(Trace* trace);
 
 void KeepRename(const char* from, const char* to, bool failed);
+void KeepRenameAt(int from_dir, const char* from, int to_dir, const char* to, bool failed);
 
 // The same calls again, with raw system calls, on freshly opened files: an
 // open with the program's flags and mode, so that a create creates again.
