@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "dos/drives.h"
 #include "dos/run_flags.h"
@@ -35,21 +34,8 @@ constexpr int kReadTries = 3;
 
 }  // namespace
 
-bool HostFiles::Faulted(IoResult& error) {
-  read_errors_now_ = 0;
-  if (read_error_countdown_ > 0 && --read_error_countdown_ == 0) read_errors_now_ = read_error_tries_;
-  if (signal_countdown_ > 0 && --signal_countdown_ == 0) raise(signal_);
-  if (fault_countdown_ > 0 && --fault_countdown_ == 0) {
-    error = fault_error_;
-    return true;
-  }
-  return false;
-}
-
 IoResult HostFiles::OpenExisting(std::string_view name, bool writable, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   const Resolved r = drives_.Resolve(name);
   if (r.error != kOk) return r.error;
   if (!r.exists) return kFileNotFound;
@@ -78,8 +64,6 @@ void HostFiles::KeepOwnerOf(int fd, const Ownership& like, std::string_view name
 
 IoResult HostFiles::Create(std::string_view name, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   const Resolved r = drives_.Resolve(name);
   if (r.error != kOk) return r.error;
   // A trusted link to nothing is refused (path not found): creating it would
@@ -96,8 +80,6 @@ IoResult HostFiles::Create(std::string_view name, int& handle) {
 
 IoResult HostFiles::CreateNew(std::string_view name, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   const Resolved r = drives_.Resolve(name);
   if (r.error != kOk) return r.error;
   if (r.exists) return kFileExists;
@@ -107,15 +89,18 @@ IoResult HostFiles::CreateNew(std::string_view name, int& handle) {
 }
 
 IoResult HostFiles::ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got) {
+  return ReadAtFailing(handle, offset, out, got, 0);
+}
+
+IoResult HostFiles::ReadAtFailing(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got,
+                                  int failing_tries) {
   got = 0;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
   int failed = 0;
   while (got < out.size()) {
     ssize_t n = 0;
-    if (read_errors_now_ > 0) {
-      --read_errors_now_;
+    if (failing_tries > 0) {
+      --failing_tries;
       n = -1;
       errno = EIO;
     } else {
@@ -132,11 +117,7 @@ IoResult HostFiles::ReadAt(int handle, std::int64_t offset, std::span<std::uint8
 
 IoResult HostFiles::WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put) {
   put = 0;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
-  if (full_countdown_ > 0 && --full_countdown_ == 0) disk_full_ = true;
-  if (disk_full_) return kOk;  // nothing more fits
   while (put < data.size()) {
     const ssize_t n = pwrite(handle, data.data() + put, data.size() - put, static_cast<off_t>(offset + put));
     if (n < 0 && errno == EINTR) continue;
@@ -151,8 +132,6 @@ IoResult HostFiles::WriteAt(int handle, std::int64_t offset, std::span<const std
 
 IoResult HostFiles::SizeOf(int handle, std::int64_t& bytes) {
   bytes = 0;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   struct stat st {};
   if (fstat(handle, &st) != 0) return FromErrno(errno);
   bytes = st.st_size;
@@ -172,33 +151,24 @@ IoResult HostFiles::SizeOfName(std::string_view name, bool& exists, std::int64_t
 }
 
 IoResult HostFiles::Close(int handle) {
-  IoResult e = kOk;
-  const bool faulted = Faulted(e);
   if (handle < 0) return kInvalidHandle;
-  // The handle is given back even when the fault seam reports a failure.
-  if (close(handle) != 0 && !faulted) return FromErrno(errno);
-  return e;
+  if (close(handle) != 0) return FromErrno(errno);
+  return kOk;
 }
 
 IoResult HostFiles::Flush(int handle) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
   if (fsync(handle) != 0) return FromErrno(errno);
   return kOk;
 }
 
 IoResult HostFiles::Truncate(int handle, std::int64_t bytes) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   if (handle < 0) return kInvalidHandle;
   if (ftruncate(handle, static_cast<off_t>(bytes)) != 0) return FromErrno(errno);
   return kOk;
 }
 
 IoResult HostFiles::Delete(std::string_view name) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   const Resolved r = drives_.Resolve(name);
   if (r.error != kOk) return r.error;
   if (!r.exists) return kFileNotFound;
@@ -207,8 +177,6 @@ IoResult HostFiles::Delete(std::string_view name) {
 }
 
 IoResult HostFiles::Rename(std::string_view from, std::string_view to) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   const Resolved a = drives_.Resolve(from);
   if (a.error != kOk) return a.error;
   if (!a.exists) return kFileNotFound;
@@ -252,8 +220,6 @@ HostFiles::Beside HostFiles::ResolveBeside(std::string_view file) const {
 
 IoResult HostFiles::CreateBeside(std::string_view file, std::string_view temp, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   const Replacement where = ReplacementOf(file, temp);
   if (where.error != kOk) return where.error;
   // Whatever is there under the temporary file's name, a file left by an
@@ -285,8 +251,6 @@ Replacement HostFiles::ReplacementOf(std::string_view file, std::string_view tem
 }
 
 IoResult HostFiles::ReplaceByRename(std::string_view temp, std::string_view file) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   const Replacement where = ReplacementOf(file, temp);
   if (where.error != kOk) return where.error;
   // rename(2) swaps the directory entry at once: there is no moment without
@@ -296,8 +260,6 @@ IoResult HostFiles::ReplaceByRename(std::string_view temp, std::string_view file
 }
 
 IoResult HostFiles::FlushDirectory(std::string_view file) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   const Beside b = ResolveBeside(file);
   if (b.error != kOk) return b.error;
   UntrustedLink refused;
@@ -310,8 +272,6 @@ IoResult HostFiles::FlushDirectory(std::string_view file) {
 }
 
 IoResult HostFiles::SetAttributes(std::string_view name, std::uint8_t) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   const Resolved r = drives_.Resolve(name);
   if (r.error != kOk) return r.error;
   return r.exists ? kOk : kFileNotFound;

@@ -14,7 +14,7 @@
 
 #include "dos/at_signal.h"
 #include "dos/drives.h"
-#include "dos/host_files.h"
+#include "dos/files.h"
 #include "dos/run_flags.h"
 #include "dos/trusted_path.h"
 
@@ -104,7 +104,7 @@ void LockHolding::AbandonLockFile() {
   held_name_.clear();
 }
 
-IoResult LockHolding::ReleaseLockFile(HostFiles& files) {
+IoResult LockHolding::ReleaseLockFile(Files& files) {
   if (held_handle_ < 0) return kInvalidHandle;
   if (g_serving == this) ClearSignalLock();
   const IoResult r = SameFile(held_name_, held_handle_) ? files.Delete(held_name_) : kFileNotFound;

@@ -17,7 +17,7 @@
 namespace korvex::dos {
 
 class Drives;
-class HostFiles;
+class Files;
 class RunFlags;
 
 class LockHolding {
@@ -55,7 +55,7 @@ class LockHolding {
   // descriptor, so that no other run can lock the old file and take it for
   // the lock file of that name. The result of the delete; kFileNotFound
   // when the file is not there.
-  IoResult ReleaseLockFile(HostFiles& files);
+  IoResult ReleaseLockFile(Files& files);
   // A termination signal gives this holder's lock file back unless a data
   // file has been changed (ReleaseLockAtSignal). One holder serves signals.
   void ServeSignals();

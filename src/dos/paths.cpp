@@ -31,15 +31,11 @@ std::string LeafOf(const std::string& path) {
 
 IoResult HostFiles::OpenPath(const std::string& path, bool writable, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   return OpenHost(path, writable, handle);
 }
 
 IoResult HostFiles::CreateNewPath(const std::string& path, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   UntrustedLink refused;
   return drives_.Refused(CreateNewTrusted(path, handle, &refused), refused);
 }
@@ -47,8 +43,6 @@ IoResult HostFiles::CreateNewPath(const std::string& path, int& handle) {
 IoResult HostFiles::StatPath(const std::string& path, bool& exists, std::int64_t& bytes) {
   exists = false;
   bytes = 0;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   UntrustedLink refused;
   const Place p = Locate(path, true, &refused);
   // A directory on the way that is missing: no file there.
@@ -66,8 +60,6 @@ bool HostFiles::PrivateFile(int handle) const {
 }
 
 IoResult HostFiles::CheckWritable(const std::string& path) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   UntrustedLink refused;
   const Place p = Locate(path, true, &refused);
   if (p.error != kOk) return drives_.Refused(p.error, refused);
@@ -78,16 +70,12 @@ IoResult HostFiles::CheckWritable(const std::string& path) {
 }
 
 IoResult HostFiles::DeletePath(const std::string& path) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   UntrustedLink refused;
   return drives_.Refused(RemoveTrusted(path, &refused), refused);
 }
 
 IoResult HostFiles::CreateBesidePath(const std::string& path, std::string& temp, std::string& target, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   // The name itself is replaced: a link found there now is not followed
   // (the directories on the way are walked through trusted links only).
   UntrustedLink refused;
@@ -108,15 +96,11 @@ IoResult HostFiles::CreateBesidePath(const std::string& path, std::string& temp,
 }
 
 IoResult HostFiles::RenamePath(const std::string& from, const std::string& to) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   UntrustedLink refused;
   return drives_.Refused(RenameTrusted(from, to, &refused), refused);
 }
 
 IoResult HostFiles::FlushDirectoryOf(const std::string& path) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   UntrustedLink refused;
   int fd = -1;
   if (const IoResult r = OpenDirectoryTrusted(DirectoryOf(path), fd, &refused); r != kOk)
