@@ -58,7 +58,10 @@ class Dos {
   // Every drive letter names current_dir, which is also where names without
   // a drive are found.
   explicit Dos(std::string current_dir = ".")
-      : drives_(std::move(current_dir), flags_), host_(drives_, flags_), locks_(drives_, flags_), programs_(drives_) {}
+      : drives_(std::move(current_dir), flags_),
+        host_(drives_, flags_),
+        locks_(drives_, host_, flags_),
+        programs_(drives_) {}
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 

@@ -144,6 +144,16 @@ IoResult FaultShim::FlushDirectoryOf(const std::string& path) {
 
 std::string FaultShim::AbsolutePath(const std::string& path) const { return host_.AbsolutePath(path); }
 
+IoResult FaultShim::LockOpenFile(int handle) { return host_.LockOpenFile(handle); }
+
+bool FaultShim::SameFile(std::string_view name, int handle) const { return host_.SameFile(name, handle); }
+
+bool FaultShim::ReadHead(int handle, std::span<std::uint8_t> out, std::size_t& got) const {
+  return host_.ReadHead(handle, out, got);
+}
+
+void FaultShim::CloseLockFile(int handle) { host_.CloseLockFile(handle); }
+
 std::optional<std::uint64_t> FaultShim::FreeSpace(char drive) const { return host_.FreeSpace(drive); }
 
 }  // namespace korvex::dos

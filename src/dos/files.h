@@ -94,6 +94,19 @@ class Files {
   // directory when the file does not exist; a look, not counted.
   virtual std::string AbsolutePath(const std::string& path) const = 0;
 
+  // Lock files (dos/lock_holding.h); none of these is counted by a shim.
+  // Takes an open-file-description write lock (F_OFD_SETLK) on the whole
+  // file open read-write on handle; kAccessDenied when another open file
+  // holds it, another error when the file system has no such locks.
+  virtual IoResult LockOpenFile(int handle) = 0;
+  // True when name refers to the very file open on handle.
+  virtual bool SameFile(std::string_view name, int handle) const = 0;
+  // The first bytes of the file open on handle (up to out's size), read
+  // once; false when the read fails.
+  virtual bool ReadHead(int handle, std::span<std::uint8_t> out, std::size_t& got) const = 0;
+  // Closes the descriptor of a lock file that is given up.
+  virtual void CloseLockFile(int handle) = 0;
+
   // Free bytes of the drive's directory (0 is the current directory);
   // nothing for an invalid or unmapped drive. A look, not counted.
   virtual std::optional<std::uint64_t> FreeSpace(char drive) const = 0;

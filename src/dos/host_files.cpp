@@ -286,4 +286,35 @@ std::optional<std::uint64_t> HostFiles::FreeSpace(char drive) const {
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
+IoResult HostFiles::LockOpenFile(int handle) {
+  if (handle < 0) return kInvalidHandle;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end, however long the file grows
+  if (fcntl(handle, F_OFD_SETLK, &whole) == 0) return kOk;
+  if (errno == EAGAIN || errno == EACCES) return kAccessDenied;
+  return FromErrno(errno);
+}
+
+bool HostFiles::SameFile(std::string_view name, int handle) const {
+  const Resolved r = drives_.Resolve(name);
+  if (r.error != kOk || !r.exists) return false;
+  const Place p = Locate(r.path, true, nullptr);
+  struct stat open_file {};
+  return p.error == kOk && p.exists && fstat(handle, &open_file) == 0 && open_file.st_dev == p.st.st_dev &&
+         open_file.st_ino == p.st.st_ino;
+}
+
+bool HostFiles::ReadHead(int handle, std::span<std::uint8_t> out, std::size_t& got) const {
+  got = 0;
+  const ssize_t n = pread(handle, out.data(), out.size(), 0);
+  if (n < 0) return false;
+  got = static_cast<std::size_t>(n);
+  return true;
+}
+
+void HostFiles::CloseLockFile(int handle) { close(handle); }
+
 }  // namespace korvex::dos

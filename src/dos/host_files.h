@@ -63,6 +63,10 @@ class HostFiles final : public Files {
   IoResult RenamePath(const std::string& from, const std::string& to) override;
   IoResult FlushDirectoryOf(const std::string& path) override;
   std::string AbsolutePath(const std::string& path) const override;
+  IoResult LockOpenFile(int handle) override;
+  bool SameFile(std::string_view name, int handle) const override;
+  bool ReadHead(int handle, std::span<std::uint8_t> out, std::size_t& got) const override;
+  void CloseLockFile(int handle) override;
   // With SetFreeSpace, the bytes it set.
   std::optional<std::uint64_t> FreeSpace(char drive) const override;
 

@@ -16,7 +16,6 @@
 #include "dos/drives.h"
 #include "dos/files.h"
 #include "dos/run_flags.h"
-#include "dos/trusted_path.h"
 
 namespace korvex::dos {
 
@@ -54,28 +53,7 @@ LockHolding::~LockHolding() {
     ClearSignalLock();
     g_serving = nullptr;
   }
-  if (held_handle_ >= 0) close(held_handle_);
-}
-
-IoResult LockHolding::LockOpenFile(int handle) {
-  if (handle < 0) return kInvalidHandle;
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;  // to the end, however long the file grows
-  if (fcntl(handle, F_OFD_SETLK, &whole) == 0) return kOk;
-  if (errno == EAGAIN || errno == EACCES) return kAccessDenied;
-  return FromErrno(errno);
-}
-
-bool LockHolding::SameFile(std::string_view name, int handle) const {
-  const Resolved r = drives_.Resolve(name);
-  if (r.error != kOk || !r.exists) return false;
-  const Place p = Locate(r.path, true, nullptr);
-  struct stat open_file {};
-  return p.error == kOk && p.exists && fstat(handle, &open_file) == 0 && open_file.st_dev == p.st.st_dev &&
-         open_file.st_ino == p.st.st_ino;
+  if (held_handle_ >= 0) files_.CloseLockFile(held_handle_);
 }
 
 void LockHolding::HoldLockFile(std::string_view name, int handle) {
@@ -89,17 +67,13 @@ bool LockHolding::HoldsLockFile(std::string_view name) const { return held_handl
 
 bool LockHolding::HeldLockFileNamed(std::span<std::uint8_t> out, std::size_t& got) const {
   got = 0;
-  if (held_handle_ < 0 || !SameFile(held_name_, held_handle_)) return false;
-  const ssize_t n = pread(held_handle_, out.data(), out.size(), 0);
-  if (n < 0) return false;
-  got = static_cast<std::size_t>(n);
-  return true;
+  return held_handle_ >= 0 && files_.SameFile(held_name_, held_handle_) && files_.ReadHead(held_handle_, out, got);
 }
 
 void LockHolding::AbandonLockFile() {
   if (held_handle_ < 0) return;
   if (g_serving == this) ClearSignalLock();
-  close(held_handle_);
+  files_.CloseLockFile(held_handle_);
   held_handle_ = -1;
   held_name_.clear();
 }
@@ -107,8 +81,8 @@ void LockHolding::AbandonLockFile() {
 IoResult LockHolding::ReleaseLockFile(Files& files) {
   if (held_handle_ < 0) return kInvalidHandle;
   if (g_serving == this) ClearSignalLock();
-  const IoResult r = SameFile(held_name_, held_handle_) ? files.Delete(held_name_) : kFileNotFound;
-  close(held_handle_);
+  const IoResult r = files_.SameFile(held_name_, held_handle_) ? files.Delete(held_name_) : kFileNotFound;
+  files_.CloseLockFile(held_handle_);
   held_handle_ = -1;
   held_name_.clear();
   return r;

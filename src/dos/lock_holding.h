@@ -12,30 +12,31 @@
 #include <string>
 #include <string_view>
 
+#include "dos/files.h"
 #include "dos/io_result.h"
 
 namespace korvex::dos {
 
 class Drives;
-class Files;
 class RunFlags;
 
 class LockHolding {
  public:
-  // Names are found on drives; whether a data file has been changed, which
-  // decides what a termination signal does, is read from flags.
-  LockHolding(const Drives& drives, const RunFlags& flags) : drives_(drives), flags_(flags) {}
+  // Names are found on drives and the lock file's operations made on files
+  // (the host files: none of them is counted by a shim); whether a data
+  // file has been changed, which decides what a termination signal does,
+  // is read from flags.
+  LockHolding(const Drives& drives, Files& files, const RunFlags& flags)
+      : drives_(drives), files_(files), flags_(flags) {}
   // Closes a lock file still held, without deleting it.
   ~LockHolding();
   LockHolding(const LockHolding&) = delete;
   LockHolding& operator=(const LockHolding&) = delete;
 
-  // Takes that lock on the file open read-write on handle; kAccessDenied
-  // when another open file holds it, another error when the file system
-  // has no such locks.
-  IoResult LockOpenFile(int handle);
+  // Takes that lock on the file open read-write on handle (Files::LockOpenFile).
+  IoResult LockOpenFile(int handle) { return files_.LockOpenFile(handle); }
   // True when name refers to the very file open on handle.
-  bool SameFile(std::string_view name, int handle) const;
+  bool SameFile(std::string_view name, int handle) const { return files_.SameFile(name, handle); }
   // From now on handle, open and locked on the file name, is the lock file
   // this run holds.
   void HoldLockFile(std::string_view name, int handle);
@@ -62,6 +63,7 @@ class LockHolding {
 
  private:
   const Drives& drives_;
+  Files& files_;
   const RunFlags& flags_;
   int held_handle_ = -1;
   std::string held_name_;
