@@ -1,11 +1,11 @@
 // The state the signal handlers of a run read in this layer, besides the
-// held lock file (lock_file.cpp): plain values a handler may read.
+// held lock file (lock_holding.cpp): plain values a handler may read.
+#include "dos/at_signal.h"
+
 #include <signal.h>
 #include <unistd.h>
 
 #include <string_view>
-
-#include "dos/dos.h"
 
 namespace korvex::dos {
 

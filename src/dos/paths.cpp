@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <climits>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/host_files.h"
 #include "dos/trusted_path.h"
 
 namespace korvex::dos {
@@ -28,103 +29,89 @@ std::string LeafOf(const std::string& path) {
 
 }  // namespace
 
-IoResult Dos::OpenPath(const std::string& path, bool writable, int& handle) {
+IoResult HostFiles::OpenPath(const std::string& path, bool writable, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   return OpenHost(path, writable, handle);
 }
 
-IoResult Dos::CreateNewPath(const std::string& path, int& handle) {
+IoResult HostFiles::CreateNewPath(const std::string& path, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   UntrustedLink refused;
-  return Refused(CreateNewTrusted(path, handle, &refused), refused);
+  return drives_.Refused(CreateNewTrusted(path, handle, &refused), refused);
 }
 
-IoResult Dos::StatPath(const std::string& path, bool& exists, std::int64_t& bytes) {
+IoResult HostFiles::StatPath(const std::string& path, bool& exists, std::int64_t& bytes) {
   exists = false;
   bytes = 0;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   UntrustedLink refused;
   const Place p = Locate(path, true, &refused);
   // A directory on the way that is missing: no file there.
   if (p.error == kPathNotFound) return kOk;
-  if (p.error != kOk) return Refused(p.error, refused);
+  if (p.error != kOk) return drives_.Refused(p.error, refused);
   exists = p.exists;
   bytes = p.exists ? p.st.st_size : 0;
   return kOk;
 }
 
-bool Dos::PrivateFile(int handle) const {
+bool HostFiles::PrivateFile(int handle) const {
   struct stat st {};
   if (fstat(handle, &st) != 0) return false;
   return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-IoResult Dos::CheckWritable(const std::string& path) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
+IoResult HostFiles::CheckWritable(const std::string& path) {
   UntrustedLink refused;
   const Place p = Locate(path, true, &refused);
-  if (p.error != kOk) return Refused(p.error, refused);
+  if (p.error != kOk) return drives_.Refused(p.error, refused);
   if (!p.exists) return kFileNotFound;
   if (faccessat(p.dir.get(), p.leaf.empty() ? "." : p.leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
     return FromErrno(errno);
   return kOk;
 }
 
-IoResult Dos::DeletePath(const std::string& path) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
+IoResult HostFiles::DeletePath(const std::string& path) {
   UntrustedLink refused;
-  return Refused(RemoveTrusted(path, &refused), refused);
+  return drives_.Refused(RemoveTrusted(path, &refused), refused);
 }
 
-IoResult Dos::CreateBesidePath(const std::string& path, std::string& temp, std::string& target, int& handle) {
+IoResult HostFiles::CreateBesidePath(const std::string& path, std::string& temp, std::string& target, int& handle) {
   handle = -1;
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
   // The name itself is replaced: a link found there now is not followed
   // (the directories on the way are walked through trusted links only).
   UntrustedLink refused;
   const Place p = Locate(path, false, &refused);
-  if (p.error != kOk) return Refused(p.error, refused);
+  if (p.error != kOk) return drives_.Refused(p.error, refused);
   if (p.leaf.empty()) return kAccessDenied;
   target = p.path;
   // Whatever is under the temporary file's name, this program's own file
   // left by an interrupted replacement or a link put there, is removed as a
   // name and the file made anew, exclusively.
   temp = DirectoryOf(target) + "/." + LeafOf(target) + ".korvex-new";
-  if (const IoResult r = RemoveTrusted(temp, &refused); r != kOk && r != kFileNotFound) return Refused(r, refused);
-  if (const IoResult r = CreateNewTrusted(temp, handle, &refused); r != kOk) return Refused(r, refused);
+  if (const IoResult r = RemoveTrusted(temp, &refused); r != kOk && r != kFileNotFound)
+    return drives_.Refused(r, refused);
+  if (const IoResult r = CreateNewTrusted(temp, handle, &refused); r != kOk) return drives_.Refused(r, refused);
   // The file put back keeps the owner, group and mode of the file it replaces.
   if (p.exists && S_ISREG(p.st.st_mode)) KeepOwnerOf(handle, OwnershipOf(p.st), "", target);
   return kOk;
 }
 
-IoResult Dos::RenamePath(const std::string& from, const std::string& to) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
+IoResult HostFiles::RenamePath(const std::string& from, const std::string& to) {
   UntrustedLink refused;
-  return Refused(RenameTrusted(from, to, &refused), refused);
+  return drives_.Refused(RenameTrusted(from, to, &refused), refused);
 }
 
-IoResult Dos::FlushDirectoryOf(const std::string& path) {
-  IoResult e = kOk;
-  if (Faulted(e)) return e;
+IoResult HostFiles::FlushDirectoryOf(const std::string& path) {
   UntrustedLink refused;
   int fd = -1;
-  if (const IoResult r = OpenDirectoryTrusted(DirectoryOf(path), fd, &refused); r != kOk) return Refused(r, refused);
+  if (const IoResult r = OpenDirectoryTrusted(DirectoryOf(path), fd, &refused); r != kOk)
+    return drives_.Refused(r, refused);
   const int result = fsync(fd);
   const int error = errno;
   close(fd);
   return result == 0 ? kOk : FromErrno(error);
 }
 
-std::string Dos::AbsolutePath(const std::string& path) const {
+std::string HostFiles::AbsolutePath(const std::string& path) const {
   std::string out;
   if (CanonicalPath(path, out, nullptr) == kOk) return out;
   if (!path.empty() && path[0] == '/') return path;

@@ -2,6 +2,8 @@
 // terminal, and the print spooler, which gets each print job whole as a file
 // on its standard input. No pipe is involved, so a spooler that exits early
 // can neither block the program nor end it with SIGPIPE.
+#include "dos/programs.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -15,7 +17,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/at_signal.h"
+#include "dos/drives.h"
 
 namespace korvex::dos {
 
@@ -113,12 +116,12 @@ std::string SpoolerReason(int errors, int status) {
 
 }  // namespace
 
-IoResult Dos::RunCommand(std::string_view line) {
+IoResult Programs::RunCommand(std::string_view line) {
   if (!programs_allowed_) return kAccessDenied;
   const char* shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
   const std::string command(line);
-  const std::string dir = current_dir_;
+  const std::string dir = drives_.CurrentDirectory();
   IgnoredWhileRunning ignored;
   // On a terminal where this program is in front, the command gets a process
   // group of its own in front, so Ctrl+C, Ctrl+\ and Ctrl+Z reach it alone.
@@ -144,7 +147,7 @@ IoResult Dos::RunCommand(std::string_view line) {
   return kOk;
 }
 
-IoResult Dos::Print(std::string_view job, std::string& reason) {
+IoResult Programs::Print(std::string_view job, std::string& reason) {
   reason.clear();
   for (int& p : spoolers_)
     if (p > 0 && waitpid(p, nullptr, WNOHANG) != 0) p = 0;
@@ -166,7 +169,7 @@ IoResult Dos::Print(std::string_view job, std::string& reason) {
     return kGeneralFailure;
   }
   const std::string command = printer_command_;
-  const std::string dir = current_dir_;
+  const std::string dir = drives_.CurrentDirectory();
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // away from the terminal: the spooler cannot read keys or draw

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/io_result.h"
 
 namespace korvex::dos {
 

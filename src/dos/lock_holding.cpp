@@ -1,5 +1,7 @@
 // The lock file a run holds: the open-file-description lock on it, its
 // release, and the copy of its state that a termination signal acts on.
+#include "dos/lock_holding.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,8 +12,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "dos/dos.h"
-#include "dos/trusted_path.h"
+#include "dos/at_signal.h"
+#include "dos/drives.h"
+#include "dos/files.h"
+#include "dos/run_flags.h"
 
 namespace korvex::dos {
 
@@ -22,12 +26,13 @@ namespace {
 // handler can reach nothing else.
 struct SignalLock {
   volatile sig_atomic_t held = 0;
-  volatile sig_atomic_t changed = 0;
+  // The run's data-changed flag (RunFlags), set before held.
+  const volatile sig_atomic_t* changed = nullptr;
   volatile sig_atomic_t fd = -1;
   char path[4096] = {};
 };
 SignalLock g_signal;
-const Dos* g_serving = nullptr;
+const LockHolding* g_serving = nullptr;
 
 bool SameInode(int handle, const char* path) {
   struct stat open_file {};
@@ -43,78 +48,53 @@ void ClearSignalLock() {
 
 }  // namespace
 
-Dos::~Dos() {
+LockHolding::~LockHolding() {
   if (g_serving == this) {
     ClearSignalLock();
     g_serving = nullptr;
   }
-  if (held_handle_ >= 0) close(held_handle_);
+  if (held_handle_ >= 0) files_.CloseLockFile(held_handle_);
 }
 
-IoResult Dos::LockOpenFile(int handle) {
-  if (handle < 0) return kInvalidHandle;
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;  // to the end, however long the file grows
-  if (fcntl(handle, F_OFD_SETLK, &whole) == 0) return kOk;
-  if (errno == EAGAIN || errno == EACCES) return kAccessDenied;
-  return FromErrno(errno);
-}
-
-bool Dos::SameFile(std::string_view name, int handle) const {
-  const Resolved r = Resolve(name);
-  if (r.error != kOk || !r.exists) return false;
-  const Place p = Locate(r.path, true, nullptr);
-  struct stat open_file {};
-  return p.error == kOk && p.exists && fstat(handle, &open_file) == 0 && open_file.st_dev == p.st.st_dev &&
-         open_file.st_ino == p.st.st_ino;
-}
-
-void Dos::HoldLockFile(std::string_view name, int handle) {
+void LockHolding::HoldLockFile(std::string_view name, int handle) {
   if (held_handle_ >= 0) throw std::logic_error("a second lock file while one is held");
   held_handle_ = handle;
   held_name_ = name;
   if (g_serving == this) ServeSignals();
 }
 
-bool Dos::HoldsLockFile(std::string_view name) const { return held_handle_ >= 0 && held_name_ == name; }
+bool LockHolding::HoldsLockFile(std::string_view name) const { return held_handle_ >= 0 && held_name_ == name; }
 
-bool Dos::HeldLockFileNamed(std::span<std::uint8_t> out, std::size_t& got) const {
+bool LockHolding::HeldLockFileNamed(std::span<std::uint8_t> out, std::size_t& got) const {
   got = 0;
-  if (held_handle_ < 0 || !SameFile(held_name_, held_handle_)) return false;
-  const ssize_t n = pread(held_handle_, out.data(), out.size(), 0);
-  if (n < 0) return false;
-  got = static_cast<std::size_t>(n);
-  return true;
+  return held_handle_ >= 0 && files_.SameFile(held_name_, held_handle_) && files_.ReadHead(held_handle_, out, got);
 }
 
-void Dos::AbandonLockFile() {
+void LockHolding::AbandonLockFile() {
   if (held_handle_ < 0) return;
   if (g_serving == this) ClearSignalLock();
-  close(held_handle_);
+  files_.CloseLockFile(held_handle_);
   held_handle_ = -1;
   held_name_.clear();
 }
 
-IoResult Dos::ReleaseLockFile() {
+IoResult LockHolding::ReleaseLockFile(Files& files) {
   if (held_handle_ < 0) return kInvalidHandle;
   if (g_serving == this) ClearSignalLock();
-  const IoResult r = SameFile(held_name_, held_handle_) ? Delete(held_name_) : kFileNotFound;
-  close(held_handle_);
+  const IoResult r = files_.SameFile(held_name_, held_handle_) ? files.Delete(held_name_) : kFileNotFound;
+  files_.CloseLockFile(held_handle_);
   held_handle_ = -1;
   held_name_.clear();
   return r;
 }
 
-void Dos::ServeSignals() {
+void LockHolding::ServeSignals() {
   if (g_serving != nullptr && g_serving != this) ClearSignalLock();
   g_serving = this;
   ClearSignalLock();
-  g_signal.changed = data_changed_ ? 1 : 0;
+  g_signal.changed = flags_.DataChangedFlag();
   if (held_handle_ < 0) return;
-  const std::string path = HostPath(held_name_);
+  const std::string path = drives_.HostPath(held_name_);
   if (path.empty() || path.size() >= sizeof g_signal.path) return;  // then a signal leaves the file
   std::memcpy(g_signal.path, path.c_str(), path.size() + 1);
   g_signal.fd = held_handle_;
@@ -122,13 +102,8 @@ void Dos::ServeSignals() {
   g_signal.held = 1;
 }
 
-void Dos::NoteDataChanged() {
-  data_changed_ = true;
-  if (g_serving == this) g_signal.changed = 1;
-}
-
 void ReleaseLockAtSignal() {
-  if (!g_signal.held || g_signal.changed) return;
+  if (!g_signal.held || *g_signal.changed != 0) return;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (SameInode(g_signal.fd, g_signal.path)) unlink(g_signal.path);
 }
