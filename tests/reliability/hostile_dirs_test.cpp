@@ -720,6 +720,36 @@ std::vector<SharedRow> SharedRows() {
          return code;
        },
        0, nullptr},
+      // The other way round: the other user runs mode C on root's client
+      // file, which everyone may write. Only root may give the new file to
+      // root, so it keeps the mode and says that the owner changed.
+      {"a run by another user keeps the client file's mode and says that its owner changed",
+       [](Shared& s) {
+         WriteFixture(s.l, 'C');
+         for (const char* name : {"M--PRJCT.QDF", "M--PRJCT.QDI"})
+           fs::permissions(s.l.Data(name), static_cast<fs::perms>(0666));
+       },
+       [](Shared& s) {
+         const std::string err = s.l.Data("err.txt");
+         const ChildEnd end = RunChild(
+             [&] {
+               const std::string line =
+                   "cd '" + s.l.data + "' && '" + KORVEX_BINARY + "' C </dev/null >/dev/null 2>'" + err + "'";
+               const int status = std::system(line.c_str());
+               return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+             },
+             20000, true);
+         const State after = StateOf(s.l.Data("M--PRJCT.QDF"));
+         EXPECT_EQ(after.mode, 0666u);
+         EXPECT_EQ(after.owner, static_cast<unsigned>(kNobody));
+         std::ifstream in(err, std::ios::binary);
+         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         EXPECT_NE(text.find("C:M--PRJCT.QDF (" + s.l.Data("M--PRJCT.QDF") + ") changed its owner"), std::string::npos)
+             << text;
+         EXPECT_NE(text.find("only root may give a file to another user"), std::string::npos) << text;
+         return end.exit_code;
+       },
+       0, nullptr},
   };
 }
 
