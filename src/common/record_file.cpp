@@ -38,21 +38,15 @@ IoResult RecordFile::Open(std::size_t record_size) { return OpenExisting(record_
 
 IoResult RecordFile::OpenReadOnly(std::size_t record_size) { return OpenExisting(record_size, false); }
 
-IoResult RecordFile::OpenToCheck(std::size_t record_size) {
-  dos::FileChanges* c = dos_->Changes();
-  return OpenExisting(record_size, false, c != nullptr && c->DryRun());
-}
-
-IoResult RecordFile::OpenExisting(std::size_t record_size, bool writable, bool as_run_left_it) {
+IoResult RecordFile::OpenExisting(std::size_t record_size, bool writable) {
   if (open_) Close();
   record_size_ = record_size;
   position_ = 0;
   records_ = -1;
   read_only_ = !writable;
   dos::FileChanges* c = dos_->Changes();
-  via_changes_ = c != nullptr && (writable || as_run_left_it);
-  if (via_changes_) return Noted("open", Opened(c->Open(name_.view(), handle_, file_)));
-  return Noted("open", Opened(dos_->OpenExisting(name_.view(), writable, handle_)));
+  return Noted("open", Opened(c != nullptr ? c->Open(name_.view(), writable, handle_, file_)
+                                           : dos_->OpenExisting(name_.view(), writable, handle_)));
 }
 
 IoResult RecordFile::Create(std::size_t record_size) {
@@ -76,7 +70,6 @@ IoResult RecordFile::CreateBeside(std::string_view file, std::size_t record_size
 
 IoResult RecordFile::Created(IoResult result) {
   read_only_ = false;
-  via_changes_ = dos_->Changes() != nullptr;
   records_ = result == dos::kOk ? 0 : -1;
   StopOnUndoFailure(result);
   return Noted("create", Opened(result));
@@ -95,8 +88,8 @@ IoResult RecordFile::Read(std::span<std::uint8_t> record) {
   std::size_t got = 0;
   const std::int64_t at = position_ * static_cast<std::int64_t>(record_size_);
   dos::FileChanges* c = dos_->Changes();
-  const IoResult r = c != nullptr && via_changes_ ? c->Read(handle_, at, record.first(record_size_), got)
-                                                  : dos_->ReadAt(handle_, at, record.first(record_size_), got);
+  const IoResult r = c != nullptr ? c->Read(handle_, at, record.first(record_size_), got)
+                                  : dos_->ReadAt(handle_, at, record.first(record_size_), got);
   if (r != dos::kOk) return Noted("read", r);
   if (got < record_size_) return Noted("read", dos::kDiskReadError);
   ++position_;
@@ -142,7 +135,7 @@ IoResult RecordFile::SizeInBytes(std::int64_t& bytes) {
   bytes = 0;
   if (!open_) return dos::kFileNotOpen;
   dos::FileChanges* c = dos_->Changes();
-  return c != nullptr && via_changes_ ? c->Size(handle_, bytes) : dos_->SizeOf(handle_, bytes);
+  return c != nullptr ? c->Size(handle_, bytes) : dos_->SizeOf(handle_, bytes);
 }
 
 IoResult RecordFile::Truncate() {
@@ -170,7 +163,7 @@ IoResult RecordFile::Close() {
   open_ = false;
   records_ = -1;
   dos::FileChanges* c = dos_->Changes();
-  if (c != nullptr && via_changes_) return Noted("close", c->Close(h));
+  if (c != nullptr) return Noted("close", c->Close(h));
   return Noted("close", dos_->Close(h));
 }
 

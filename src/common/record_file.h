@@ -53,12 +53,10 @@ class RecordFile {
   void Describe(const dos::FileLayout& layout) { layout_ = &layout; }
 
   IoResult Open(std::size_t record_size);  // existing file, read and write; never creates
-  // Existing file for reading only: every write fails with 5 (access denied).
+  // Existing file for reading only: every write fails with 5 (access
+  // denied). It reads the file as this run has left it, also in a dry run,
+  // where the record of changes holds what the run wrote.
   IoResult OpenReadOnly(std::size_t record_size);
-  // For reading only, as this run has left the file: in a dry run through
-  // the record of changes, which holds what the run wrote; otherwise as
-  // OpenReadOnly.
-  IoResult OpenToCheck(std::size_t record_size);
   IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
   // Like Create, but the file is made beside file, where it can replace that
   // file in one step (Dos::CreateBeside); only the bound name's last part counts.
@@ -94,15 +92,14 @@ class RecordFile {
   IoResult Opened(IoResult result);
   void StopOnUndoFailure(IoResult result);
   IoResult Created(IoResult result);  // a new file holds no record
-  IoResult OpenExisting(std::size_t record_size, bool writable, bool as_run_left_it = false);
+  IoResult OpenExisting(std::size_t record_size, bool writable);
 
   dos::Dos* dos_;
   FixedText<80> name_;
   int handle_ = -1;  // -1 also for a file that a dry run keeps in memory only
   bool open_ = false;
   bool read_only_ = false;
-  bool via_changes_ = false;  // its operations go through the record of changes
-  int file_ = -1;             // the file's number in the record of changes; -1 until known
+  int file_ = -1;  // the file's number in the record of changes; -1 until known
   const dos::FileLayout* layout_ = nullptr;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records

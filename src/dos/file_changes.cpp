@@ -102,21 +102,22 @@ IoResult FileChanges::ContentAt(int file, std::shared_ptr<Shadow>& content) {
   return kOk;
 }
 
-IoResult FileChanges::Open(std::string_view name, int& handle, int& file) {
+IoResult FileChanges::Open(std::string_view name, bool writable, int& handle, int& file) {
   handle = -1;
+  file = -1;
+  if (!dry_run_ && !writable) return dos_.OpenExisting(name, false, handle);
   bool exists = false;
   IoResult error = kOk;
   file = Track(name, exists, error);
   if (file < 0) return error;
-  if (!dry_run_) return dos_.OpenExisting(name, true, handle);
+  if (!dry_run_) return dos_.OpenExisting(name, writable, handle);
   if (!ExistsNow(file, exists)) return kFileNotFound;
   int fd = -1;
   const std::string& path = files_[static_cast<std::size_t>(file)].path;
   if (!paths_[static_cast<std::size_t>(file)].overlaid) {
-    // The real run opens the file for writing: what it could not open, the
-    // dry run does not open either.
+    // What the real run could not open, the dry run does not open either.
     if (const IoResult r = dos_.OpenPath(path, false, fd); r != kOk) return r;
-    if (const IoResult r = dos_.CheckWritable(path); r != kOk) {
+    if (const IoResult r = writable ? dos_.CheckWritable(path) : kOk; r != kOk) {
       dos_.Close(fd);
       return r;
     }

@@ -88,7 +88,12 @@ class FileChanges {
   // RecordFile's operations. handle is the file's descriptor, or in a dry
   // run a number of this record's own, below -1; file is this record's
   // number for the file, -1 until the first change.
-  IoResult Open(std::string_view name, int& handle, int& file);
+  //
+  // An existing file, for reading and writing or for reading only. A dry
+  // run opens it as the run has left it, and for reading only also where
+  // the real run could not write; otherwise a file opened for reading only
+  // goes straight to the system, since nothing it does is a change.
+  IoResult Open(std::string_view name, bool writable, int& handle, int& file);
   IoResult Create(std::string_view name, int& handle, int& file);  // creates or truncates
   // Creates or truncates temp beside beside (Dos::CreateBeside).
   IoResult CreateBeside(std::string_view beside, std::string_view temp, int& handle, int& file);

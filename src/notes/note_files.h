@@ -64,7 +64,7 @@ struct NoteMonth {
 // Binds the three files to names and opens them for reading and writing,
 // creating none. True when all three are open.
 bool OpenNoteMonth(NoteMonth& m, const NoteFileNames& names);
-// The same for reading only, as the run has left them (RecordFile::OpenToCheck).
+// The same for reading only, as the run has left them (RecordFile::OpenReadOnly).
 bool OpenNoteMonthToCheck(NoteMonth& m, const NoteFileNames& names);
 // Record 0 of the note index into NoteIndex, which is cleared first: a short
 // index file gives the entries it holds, and the ones it lacks are 0.

@@ -93,7 +93,7 @@ EntryDatabaseNames EntryDatabaseNamesOf(char d, EntryDatabaseKind kind);
 // so that a missing or short index marks no record as in use.
 void OpenEntryDatabase(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind);
 // The same with every file opened for reading only, as the run has left it
-// (RecordFile::OpenToCheck).
+// (RecordFile::OpenReadOnly).
 void OpenEntryDatabaseToCheck(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind);
 // Loads both indexes of the open files of db as OpenEntryDatabase does; the
 // result of reading the entry index.

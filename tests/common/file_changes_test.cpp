@@ -219,6 +219,58 @@ TEST(FileChanges, NamesEachChangedFieldOnceWithItsFirstOldAndLatestNewValue) {
   }
 }
 
+// A file opened for reading only is read as the run has left it: in a dry
+// run the record of changes answers with what the run wrote, made and
+// erased, though the disk still holds none of it; the file itself cannot
+// be written through that open.
+TEST(FileChanges, AReadOnlyOpenSeesTheRunsOwnChanges) {
+  for (const bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "dry run" : "real run");
+    Recorded t(dry);
+    auto& [dir, d, changes] = t;
+    dir.Write("F.QDF", Bytes(24, 1));
+    dir.Write("GONE.QDF", Bytes(12, 3));
+    RecordFile w(d);
+    w.Bind("C:F.QDF");
+    ASSERT_EQ(w.Open(12), dos::kOk);
+    ASSERT_EQ(w.Seek(1), dos::kOk);
+    ASSERT_EQ(w.Write(Bytes(12, 7)), dos::kOk);
+    ASSERT_EQ(w.Close(), dos::kOk);
+    w.Bind("C:NEW.QDF");
+    ASSERT_EQ(w.Create(12), dos::kOk);
+    ASSERT_EQ(w.Write(Bytes(12, 5)), dos::kOk);
+    ASSERT_EQ(w.Close(), dos::kOk);
+    w.Bind("C:GONE.QDF");
+    ASSERT_EQ(w.Erase(), dos::kOk);
+    const std::size_t noted = changes.Changes().size();
+
+    RecordFile r(d);
+    r.Bind("C:F.QDF");
+    ASSERT_EQ(r.OpenReadOnly(12), dos::kOk);
+    Bytes rec(12);
+    ASSERT_EQ(r.Seek(1), dos::kOk);
+    ASSERT_EQ(r.Read(rec), dos::kOk);
+    EXPECT_EQ(rec, Bytes(12, 7));
+    EXPECT_EQ(r.Write(Bytes(12, 9)), dos::kAccessDenied);
+    ASSERT_EQ(r.Close(), dos::kOk);
+    r.Bind("C:NEW.QDF");
+    ASSERT_EQ(r.OpenReadOnly(12), dos::kOk);
+    std::int64_t records = 0;
+    ASSERT_EQ(r.Size(records), dos::kOk);
+    EXPECT_EQ(records, 1);
+    ASSERT_EQ(r.Read(rec), dos::kOk);
+    EXPECT_EQ(rec, Bytes(12, 5));
+    ASSERT_EQ(r.Close(), dos::kOk);
+    r.Bind("C:GONE.QDF");
+    EXPECT_EQ(r.OpenReadOnly(12), dos::kFileNotFound);
+
+    EXPECT_EQ(changes.Changes().size(), noted);  // reading changed nothing
+    EXPECT_EQ(dir.Read("F.QDF")[12], dry ? 1 : 7);
+    EXPECT_EQ(dir.Exists("NEW.QDF"), !dry);
+    EXPECT_EQ(dir.Exists("GONE.QDF"), dry);
+  }
+}
+
 // When the old record cannot be read, the write still goes ahead and the
 // record is listed as written whole, its old bytes unknown.
 TEST(FileChanges, AnOldRecordThatCannotBeReadDoesNotStopTheWrite) {
