@@ -41,7 +41,7 @@ class RecordFile {
 
   void Bind(std::string_view name) {
     name_ = name;
-    file_ = -1;
+    file_ = dos::FileChanges::kUnknownFile;
     open_failure_ = dos::kOk;
   }
   const FixedText<80>& Name() const { return name_; }
@@ -99,7 +99,7 @@ class RecordFile {
   int handle_ = -1;  // -1 also for a file that a dry run keeps in memory only
   bool open_ = false;
   bool read_only_ = false;
-  int file_ = -1;  // the file's number in the record of changes; -1 until known
+  int file_ = dos::FileChanges::kUnknownFile;  // the file's number in the record of changes
   const dos::FileLayout* layout_ = nullptr;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records

@@ -86,8 +86,9 @@ void ChangeOf(JsonWriter& j, const FileChanges& c, const FileChanges::Change& ch
   j.Key("file").Value(f.name).Key("path").Value(f.path);
   switch (ch.what) {
     case What::kField: {
-      const FieldKind kind =
-          ch.field >= 0 ? ch.layout->fields[static_cast<std::size_t>(ch.field)].kind : FieldKind::kBytes;
+      const FieldKind kind = ch.field != FileChanges::kNoField
+                                 ? ch.layout->fields[static_cast<std::size_t>(ch.field)].kind
+                                 : FieldKind::kBytes;
       j.Key("change").Value("field").Key("record").Value(ch.record);
       j.Key("field").Value(FileChanges::FieldName(ch));
       Value(j.Key("old"), kind, ch.old_bytes);
@@ -174,7 +175,7 @@ std::string ChangeReport(dos::FileChanges& c, const RunEnd& end) {
   std::vector<bool> listed(c.Files().size(), false);
   for (const FileChanges::Change& ch : c.Changes()) {
     for (const int id : {ch.file, ch.to}) {
-      if (id < 0 || listed[static_cast<std::size_t>(id)]) continue;
+      if (id == FileChanges::kUnknownFile || listed[static_cast<std::size_t>(id)]) continue;
       listed[static_cast<std::size_t>(id)] = true;
       FileOf(j, c, id);
     }
