@@ -62,14 +62,18 @@ struct RunSetup {
   std::function<void(console::ScriptedKeyboard&)> type;
   // Keys cued by the status line instead, when given.
   CuedKeyboard* cued = nullptr;
+  // False: the run keeps no record of changes, as a default run.
+  bool recorded = true;
+  // False: the record is kept without a report, so the jobs give no reasons.
+  bool report = true;
 };
 
 inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
   dos::Dos dos(dir.path());
   dos.SetToday(setup.today);
-  dos::FileChanges changes(dos, {.dry_run = setup.dry_run, .undo_path = setup.undo_file, .explain = true});
+  dos::FileChanges changes(dos, {.dry_run = setup.dry_run, .undo_path = setup.undo_file, .explain = setup.report});
   if (changes.StartUndoFile() != dos::kOk) throw std::runtime_error("the undo file cannot be created");
-  dos.SetChanges(&changes);
+  if (setup.recorded) dos.SetChanges(&changes);
   ChangeRun out;
   {
     console::ScriptedKeyboard keys;
