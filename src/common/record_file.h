@@ -10,7 +10,7 @@
 // changed, and every failure is noted there with the operation and the
 // file's name.
 //
-// When the run keeps a record of changes (dos/file_changes.h), every
+// When the run keeps a record of changes (changes/file_changes.h), every
 // operation goes through it: that is where a dry run keeps its changes and
 // where the report and the undo file get theirs. Otherwise each goes straight
 // to the system.
@@ -26,7 +26,7 @@
 #include "common/fixed_text.h"
 #include "common/run_time_stop.h"
 #include "dos/dos.h"
-#include "dos/file_changes.h"
+#include "changes/file_changes.h"
 
 namespace korvex {
 
@@ -41,7 +41,7 @@ class RecordFile {
 
   void Bind(std::string_view name) {
     name_ = name;
-    file_ = dos::FileChanges::kUnknownFile;
+    file_ = changes::FileChanges::kUnknownFile;
     open_failure_ = dos::kOk;
   }
   const FixedText<80>& Name() const { return name_; }
@@ -50,7 +50,7 @@ class RecordFile {
   IoResult OpenFailure() const { return open_failure_; }
   // How the record of changes names the fields of this file's records; the
   // job that knows the format sets it when it opens its files.
-  void Describe(const dos::FileLayout& layout) { layout_ = &layout; }
+  void Describe(const changes::FileLayout& layout) { layout_ = &layout; }
 
   IoResult Open(std::size_t record_size);  // existing file, read and write; never creates
   // Existing file for reading only: every write fails with 5 (access
@@ -99,8 +99,8 @@ class RecordFile {
   int handle_ = -1;  // -1 also for a file that a dry run keeps in memory only
   bool open_ = false;
   bool read_only_ = false;
-  int file_ = dos::FileChanges::kUnknownFile;  // the file's number in the record of changes
-  const dos::FileLayout* layout_ = nullptr;
+  int file_ = changes::FileChanges::kUnknownFile;  // the file's number in the record of changes
+  const changes::FileLayout* layout_ = nullptr;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records
   std::int64_t records_ = -1;  // whole records in the file; -1 until known

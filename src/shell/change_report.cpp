@@ -13,8 +13,8 @@ namespace korvex {
 
 namespace {
 
-using dos::FieldKind;
-using dos::FileChanges;
+using changes::FieldKind;
+using changes::FileChanges;
 using What = FileChanges::What;
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
@@ -42,13 +42,13 @@ void Value(JsonWriter& j, FieldKind kind, std::span<const std::uint8_t> bytes) {
 }
 
 // The named fields of a whole record, as an object.
-void RecordValue(JsonWriter& j, const dos::RecordLayout* layout, std::span<const std::uint8_t> bytes) {
+void RecordValue(JsonWriter& j, const changes::RecordLayout* layout, std::span<const std::uint8_t> bytes) {
   if (layout == nullptr || layout->fields.empty()) {
     j.Value(Hex(bytes));
     return;
   }
   j.BeginObject();
-  for (const dos::FieldSpec& f : layout->fields) {
+  for (const changes::FieldLayout& f : layout->fields) {
     for (int e = 1; e <= f.count; ++e) {
       const std::size_t at = f.offset + static_cast<std::size_t>(e - 1) * f.width;
       if (at + f.width > bytes.size()) break;
@@ -151,7 +151,7 @@ void FileOf(JsonWriter& j, FileChanges& c, int id) {
 
 }  // namespace
 
-std::string ChangeReport(dos::FileChanges& c, const RunEnd& end) {
+std::string ChangeReport(changes::FileChanges& c, const RunEnd& end) {
   JsonWriter j;
   j.BeginObject();
   j.Key("report").Value("korvex changes").Key("version").Value(2);

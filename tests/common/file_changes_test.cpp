@@ -1,7 +1,7 @@
 // Record files with a record of changes: a dry run answers every read and
 // size as the real run does while the disk stays as it was, and the record
 // names what each write changed, field by field.
-#include "dos/file_changes.h"
+#include "changes/file_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,14 @@ namespace korvex {
 namespace {
 
 using test::Bytes;
-using What = dos::FileChanges::What;
+using What = changes::FileChanges::What;
 
 // The same starting files in two directories: one for a real run with a
 // record, one for a dry run.
 struct TwoRuns {
   test::TempDir real_dir, dry_dir;
   dos::Dos real_dos{real_dir.path()}, dry_dos{dry_dir.path()};
-  dos::FileChanges real{real_dos, {}}, dry{dry_dos, {.dry_run = true}};
+  changes::FileChanges real{real_dos, {}}, dry{dry_dos, {.dry_run = true}};
 
   TwoRuns() {
     real_dos.SetChanges(&real);
@@ -146,30 +146,30 @@ TEST(DryRun, SeesWhatTheRealRunWouldWhileTheDiskStaysAsItWas) {
 
 // A small layout: a 16-bit link, an array of two and a text, in records of
 // 12 bytes; record 0 is a header with a text of its own.
-constexpr dos::FieldSpec kFields[] = {
+constexpr changes::FieldLayout kFields[] = {
     {.name = "Link", .offset = 0},
     {.name = "Slots", .offset = 2, .count = 2},
-    {.name = "Title", .offset = 6, .width = 4, .kind = dos::FieldKind::kText},
+    {.name = "Title", .offset = 6, .width = 4, .kind = changes::FieldKind::kText},
 };
-constexpr dos::FieldSpec kHeaderFields[] = {{.name = "Mark", .offset = 0, .width = 6, .kind = dos::FieldKind::kText}};
-constexpr dos::RecordLayout kRecord{"Rec", kFields};
-constexpr dos::RecordLayout kHeader{"Head", kHeaderFields};
-constexpr dos::FileLayout kLayout{&kHeader, &kRecord};
+constexpr changes::FieldLayout kHeaderFields[] = {{.name = "Mark", .offset = 0, .width = 6, .kind = changes::FieldKind::kText}};
+constexpr changes::RecordLayout kRecord{"Rec", kFields};
+constexpr changes::RecordLayout kHeader{"Head", kHeaderFields};
+constexpr changes::FileLayout kLayout{&kHeader, &kRecord};
 
 // A directory whose record files go through a record of changes.
 struct Recorded {
   test::TempDir dir;
   dos::Dos d{dir.path()};
-  dos::FileChanges changes;
+  changes::FileChanges changes;
   explicit Recorded(bool dry) : changes(d, {.dry_run = dry}) { d.SetChanges(&changes); }
 };
 
-std::vector<std::string> Named(const dos::FileChanges& c) {
+std::vector<std::string> Named(const changes::FileChanges& c) {
   std::vector<std::string> out;
   for (const auto& ch : c.Changes()) {
     if (ch.removed) continue;
     if (ch.what == What::kField || ch.what == What::kRecord)
-      out.push_back(std::to_string(ch.record) + " " + dos::FileChanges::FieldName(ch));
+      out.push_back(std::to_string(ch.record) + " " + changes::FileChanges::FieldName(ch));
     else
       out.push_back("file event " + std::to_string(static_cast<int>(ch.what)));
   }
@@ -341,7 +341,7 @@ TEST(FileChanges, ACutIsListedOnlyWhenItShortensTheFile) {
     const std::string undo = keep.File("cut.undo");
     test::TempDir dir;
     dos::Dos d{dir.path()};
-    dos::FileChanges changes(d, {.dry_run = dry, .undo_path = undo});
+    changes::FileChanges changes(d, {.dry_run = dry, .undo_path = undo});
     ASSERT_EQ(changes.StartUndoFile(), dos::kOk);
     d.SetChanges(&changes);
     Bytes old(30, 0);

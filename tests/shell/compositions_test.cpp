@@ -71,14 +71,14 @@ const ModeFixture kFixtures[] = {
 // Each change as one line: the file, what changed, where, and the bytes.
 std::vector<std::string> Listed(const test::ChangeRun& run) {
   std::vector<std::string> out;
-  for (const dos::FileChanges::Change& c : run.changes) {
+  for (const changes::FileChanges::Change& c : run.changes) {
     std::string line = run.files[static_cast<std::size_t>(c.file)].name + " " +
                        std::to_string(static_cast<int>(c.what)) + " " + std::to_string(c.record) + " " +
-                       dos::FileChanges::FieldName(c) + " at " + std::to_string(c.at) + (c.removed ? " removed" : "");
+                       changes::FileChanges::FieldName(c) + " at " + std::to_string(c.at) + (c.removed ? " removed" : "");
     for (const std::uint8_t b : c.old_bytes) line += " " + std::to_string(b);
     line += " ->";
     for (const std::uint8_t b : c.new_bytes) line += " " + std::to_string(b);
-    if (c.what == dos::FileChanges::What::kRenamed) line += " " + run.files[static_cast<std::size_t>(c.to)].name;
+    if (c.what == changes::FileChanges::What::kRenamed) line += " " + run.files[static_cast<std::size_t>(c.to)].name;
     out.push_back(std::move(line));
   }
   return out;

@@ -9,8 +9,8 @@
 //   - the report lists the entries and the totals of each file;
 //   - the undo file receives each file's whole content before its first
 //     change (dos/undo_file.h).
-// A job names the fields of its records with a FileLayout, given to its
-// RecordFiles when it opens them.
+// A job names the fields of its records with a FileLayout (changes/layouts.h),
+// given to its RecordFiles when it opens them.
 #pragma once
 
 #include <cstdint>
@@ -24,36 +24,17 @@
 #include <tuple>
 #include <vector>
 
+#include "changes/layouts.h"
 #include "dos/dos.h"
 #include "dos/undo_file.h"
 
-namespace korvex::dos {
+namespace korvex::changes {
 
-// How a field's bytes read: a 16-bit signed integer, one unsigned byte, a
-// text of a length byte and its characters, or bytes shown in hexadecimal.
-enum class FieldKind : std::uint8_t { kInt16, kByte, kText, kBytes };
-
-// A field, or an array of count fields of width bytes each, named
-// name[1] to name[count].
-struct FieldSpec {
-  std::string_view name;
-  std::uint16_t offset = 0;
-  std::uint16_t width = 2;
-  std::uint16_t count = 1;
-  FieldKind kind = FieldKind::kInt16;
-};
-
-struct RecordLayout {
-  std::string_view name;  // "EntryRecord"
-  std::span<const FieldSpec> fields;
-};
-
-// The layouts of a file's records: record 0 may have one of its own.
-struct FileLayout {
-  const RecordLayout* first = nullptr;  // record 0; none: rest
-  const RecordLayout* rest = nullptr;
-  const RecordLayout* Of(std::int64_t record) const { return record == 0 && first != nullptr ? first : rest; }
-};
+using dos::Dos;
+using dos::IoResult;
+using dos::kOk;
+using dos::UndoHead;
+using dos::UndoWriter;
 
 class FileChanges {
  public:
@@ -266,4 +247,4 @@ class FileChanges {
   std::vector<std::uint8_t> old_;  // the old bytes of the record being written
 };
 
-}  // namespace korvex::dos
+}  // namespace korvex::changes

@@ -1,9 +1,16 @@
-#include "dos/file_changes.h"
+#include "changes/file_changes.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace korvex::dos {
+namespace korvex::changes {
+
+using dos::DirectoryExists;
+using dos::kAccessDenied;
+using dos::kFileNotFound;
+using dos::kNotSameDevice;
+using dos::OnOneDrive;
+using dos::SameDosPlace;
 
 FileChanges::FileChanges(Dos& dos, Options options)
     : dos_(dos),
@@ -334,7 +341,7 @@ void FileChanges::NoteRecord(int file, std::int64_t record, std::size_t record_s
   std::vector<bool> covered(now.size(), false);
   if (rl != nullptr) {
     for (std::size_t i = 0; i < rl->fields.size(); ++i) {
-      const FieldSpec& named = rl->fields[i];
+      const FieldLayout& named = rl->fields[i];
       for (int e = 1; e <= named.count; ++e) {
         const std::size_t at = named.offset + static_cast<std::size_t>(e - 1) * named.width;
         if (at + named.width > now.size()) break;
@@ -553,4 +560,4 @@ std::string FileChanges::FieldName(const Change& c) {
   return name;
 }
 
-}  // namespace korvex::dos
+}  // namespace korvex::changes
