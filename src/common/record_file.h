@@ -23,10 +23,10 @@
 #include <span>
 #include <string_view>
 
+#include "changes/file_changes.h"
 #include "common/fixed_text.h"
 #include "common/run_time_stop.h"
 #include "dos/dos.h"
-#include "changes/file_changes.h"
 
 namespace korvex {
 

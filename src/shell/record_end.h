@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "dos/dos.h"
 #include "changes/file_changes.h"
+#include "dos/dos.h"
 #include "shell/change_report.h"
 
 namespace korvex {

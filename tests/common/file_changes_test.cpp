@@ -151,7 +151,8 @@ constexpr changes::FieldLayout kFields[] = {
     {.name = "Slots", .offset = 2, .count = 2},
     {.name = "Title", .offset = 6, .width = 4, .kind = changes::FieldKind::kText},
 };
-constexpr changes::FieldLayout kHeaderFields[] = {{.name = "Mark", .offset = 0, .width = 6, .kind = changes::FieldKind::kText}};
+constexpr changes::FieldLayout kHeaderFields[] = {
+    {.name = "Mark", .offset = 0, .width = 6, .kind = changes::FieldKind::kText}};
 constexpr changes::RecordLayout kRecord{"Rec", kFields};
 constexpr changes::RecordLayout kHeader{"Head", kHeaderFields};
 constexpr changes::FileLayout kLayout{&kHeader, &kRecord};

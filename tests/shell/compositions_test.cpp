@@ -74,7 +74,8 @@ std::vector<std::string> Listed(const test::ChangeRun& run) {
   for (const changes::FileChanges::Change& c : run.changes) {
     std::string line = run.files[static_cast<std::size_t>(c.file)].name + " " +
                        std::to_string(static_cast<int>(c.what)) + " " + std::to_string(c.record) + " " +
-                       changes::FileChanges::FieldName(c) + " at " + std::to_string(c.at) + (c.removed ? " removed" : "");
+                       changes::FileChanges::FieldName(c) + " at " + std::to_string(c.at) +
+                       (c.removed ? " removed" : "");
     for (const std::uint8_t b : c.old_bytes) line += " " + std::to_string(b);
     line += " ->";
     for (const std::uint8_t b : c.new_bytes) line += " " + std::to_string(b);

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "changes/file_changes.h"
 #include "common/session_state.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "dos/dos.h"
-#include "changes/file_changes.h"
 #include "shell/change_report.h"
 #include "shell/program.h"
 #include "shell/terminal_run.h"
