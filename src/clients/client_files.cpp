@@ -52,7 +52,7 @@ void AddFile(SessionState& s, std::string_view name, std::size_t record_size, do
   RecordFile file(s.dos);
   file.Bind(name);
   std::int64_t bytes = 0;
-  if (file.OpenToCheck(record_size) != dos::kOk || file.SizeInBytes(bytes) != dos::kOk) bytes = -1;
+  if (file.OpenReadOnly(record_size) != dos::kOk || file.SizeInBytes(bytes) != dos::kOk) bytes = -1;
   crc.Add(std::span(reinterpret_cast<const std::uint8_t*>(&bytes), sizeof bytes));
   for (std::int64_t r = 0; bytes > 0 && r < bytes / static_cast<std::int64_t>(record_size); ++r) {
     if (file.Read(buffer) != dos::kOk) break;

@@ -16,20 +16,20 @@ namespace korvex {
 
 // The fields of the client files by name, for the record of changes. The
 // fields that KORVEX only carries have no name of their own.
-inline constexpr dos::FieldSpec kClientRecordFields[] = {
-    {.name = "ClientCode", .offset = kClientCodeOffset, .width = 13, .kind = dos::FieldKind::kText},
-    {.name = "ClientName", .offset = kClientNameOffset, .width = 31, .kind = dos::FieldKind::kText},
-    {.name = "CommentLines", .offset = kCommentLinesOffset, .width = 79, .count = 6, .kind = dos::FieldKind::kText},
-    {.name = "MangledFlag", .offset = kMangledFlagOffset, .width = 1, .kind = dos::FieldKind::kByte},
+inline constexpr changes::FieldLayout kClientRecordFields[] = {
+    {.name = "ClientCode", .offset = kClientCodeOffset, .width = 13, .kind = changes::FieldKind::kText},
+    {.name = "ClientName", .offset = kClientNameOffset, .width = 31, .kind = changes::FieldKind::kText},
+    {.name = "CommentLines", .offset = kCommentLinesOffset, .width = 79, .count = 6, .kind = changes::FieldKind::kText},
+    {.name = "MangledFlag", .offset = kMangledFlagOffset, .width = 1, .kind = changes::FieldKind::kByte},
 };
-inline constexpr dos::FieldSpec kClientIndexFields[] = {
+inline constexpr changes::FieldLayout kClientIndexFields[] = {
     {.name = "Entries", .offset = 0, .count = kClientIndexEntries},
 };
-inline constexpr dos::RecordLayout kClientHeaderLayout{"ClientFileHeader", {}};
-inline constexpr dos::RecordLayout kClientRecordLayout{"ClientRecord", kClientRecordFields};
-inline constexpr dos::RecordLayout kClientIndexLayout{"ClientIndex", kClientIndexFields};
-inline constexpr dos::FileLayout kClientFileLayout{&kClientHeaderLayout, &kClientRecordLayout};
-inline constexpr dos::FileLayout kClientIndexFileLayout{nullptr, &kClientIndexLayout};
+inline constexpr changes::RecordLayout kClientHeaderLayout{"ClientFileHeader", {}};
+inline constexpr changes::RecordLayout kClientRecordLayout{"ClientRecord", kClientRecordFields};
+inline constexpr changes::RecordLayout kClientIndexLayout{"ClientIndex", kClientIndexFields};
+inline constexpr changes::FileLayout kClientFileLayout{&kClientHeaderLayout, &kClientRecordLayout};
+inline constexpr changes::FileLayout kClientIndexFileLayout{nullptr, &kClientIndexLayout};
 
 // The client file and the client index.
 struct ClientFileNames {

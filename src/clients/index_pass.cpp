@@ -69,7 +69,7 @@ void IndexClientFile(SessionState& s, ClientFiles& f) {
   }
   s.counts.ClientFileOpened = true;
   // A report tells how many entries the rebuilt index changes.
-  dos::FileChanges* explainer = Explainer(s);
+  changes::FileChanges* explainer = Explainer(s);
   std::unique_ptr<ClientIndex> old;
   if (explainer != nullptr) old = std::make_unique<ClientIndex>(f.Memory);
 

@@ -28,7 +28,7 @@ void ReadClientIndex(SessionState& s, ClientFiles& f) {
 
 // Why the client file is written anew, for a report: the clients that the
 // new order moves and a torn last record, which the new file leaves out.
-void ExplainRewrite(ClientFiles& f, WorkTables& t, dos::FileChanges& explainer) {
+void ExplainRewrite(ClientFiles& f, WorkTables& t, changes::FileChanges& explainer) {
   const std::int32_t records = RecordsOf(f.File);
   long moves = 0, first = 0;
   for (std::int32_t j = 1; j < records && j <= static_cast<std::int32_t>(t.SortOrder.size()); ++j) {
@@ -112,7 +112,7 @@ void WriteSortedClientFile(SessionState& s, ClientFiles& f, WorkTables& t) {
   const std::string_view client = s.shell.Names.ClientFile.view();
   s.repairs.Add(ProblemCode::kClientOrder);
   // The creation of the new file and its taking the old one's place say why.
-  dos::FileChanges* explainer = Explainer(s);
+  changes::FileChanges* explainer = Explainer(s);
   if (explainer != nullptr) ExplainRewrite(f, t, *explainer);
   f.Temp.Bind(temp.view());
   Check(f.Temp.CreateBeside(client, kClientRecordSize));

@@ -11,12 +11,12 @@
 namespace korvex {
 
 // The record of changes when it wants explanations, otherwise null.
-inline dos::FileChanges* Explainer(SessionState& s) {
-  dos::FileChanges* c = s.dos.Changes();
+inline changes::FileChanges* Explainer(SessionState& s) {
+  changes::FileChanges* c = s.dos.Changes();
   return c != nullptr && c->Explaining() ? c : nullptr;
 }
 
-inline dos::FileChanges::Why WhyOf(ProblemCode code, const ProblemFacts& facts, bool cascade = false) {
+inline changes::FileChanges::Why WhyOf(ProblemCode code, const ProblemFacts& facts, bool cascade = false) {
   return {static_cast<std::uint8_t>(code), ProblemSentence(code, facts, cascade), cascade};
 }
 

@@ -9,7 +9,7 @@ namespace korvex {
 
 RecordFile::~RecordFile() {
   if (!open_) return;
-  if (dos::FileChanges* c = dos_->Changes())
+  if (changes::FileChanges* c = dos_->Changes())
     c->Close(handle_);
   else if (handle_ >= 0)
     dos_->Close(handle_);
@@ -30,7 +30,7 @@ IoResult RecordFile::Opened(IoResult result) {
 void RecordFile::StopOnUndoFailure(IoResult result) {
   // The undo file could not take the file's copy: nothing was changed, and
   // the run stops before it changes what it could not keep.
-  dos::FileChanges* c = dos_->Changes();
+  changes::FileChanges* c = dos_->Changes();
   if (c != nullptr && c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{result, SourcePlace::current()};
 }
 
@@ -38,21 +38,15 @@ IoResult RecordFile::Open(std::size_t record_size) { return OpenExisting(record_
 
 IoResult RecordFile::OpenReadOnly(std::size_t record_size) { return OpenExisting(record_size, false); }
 
-IoResult RecordFile::OpenToCheck(std::size_t record_size) {
-  dos::FileChanges* c = dos_->Changes();
-  return OpenExisting(record_size, false, c != nullptr && c->DryRun());
-}
-
-IoResult RecordFile::OpenExisting(std::size_t record_size, bool writable, bool as_run_left_it) {
+IoResult RecordFile::OpenExisting(std::size_t record_size, bool writable) {
   if (open_) Close();
   record_size_ = record_size;
   position_ = 0;
   records_ = -1;
   read_only_ = !writable;
-  dos::FileChanges* c = dos_->Changes();
-  via_changes_ = c != nullptr && (writable || as_run_left_it);
-  if (via_changes_) return Noted("open", Opened(c->Open(name_.view(), handle_, file_)));
-  return Noted("open", Opened(dos_->OpenExisting(name_.view(), writable, handle_)));
+  changes::FileChanges* c = dos_->Changes();
+  return Noted("open", Opened(c != nullptr ? c->Open(name_.view(), writable, handle_, file_)
+                                           : dos_->OpenExisting(name_.view(), writable, handle_)));
 }
 
 IoResult RecordFile::Create(std::size_t record_size) {
@@ -60,7 +54,7 @@ IoResult RecordFile::Create(std::size_t record_size) {
   record_size_ = record_size;
   position_ = 0;
   dos_->NoteDataChanged();
-  dos::FileChanges* c = dos_->Changes();
+  changes::FileChanges* c = dos_->Changes();
   return Created(c != nullptr ? c->Create(name_.view(), handle_, file_) : dos_->Create(name_.view(), handle_));
 }
 
@@ -69,14 +63,13 @@ IoResult RecordFile::CreateBeside(std::string_view file, std::size_t record_size
   record_size_ = record_size;
   position_ = 0;
   dos_->NoteDataChanged();
-  dos::FileChanges* c = dos_->Changes();
+  changes::FileChanges* c = dos_->Changes();
   return Created(c != nullptr ? c->CreateBeside(file, name_.view(), handle_, file_)
                               : dos_->CreateBeside(file, name_.view(), handle_));
 }
 
 IoResult RecordFile::Created(IoResult result) {
   read_only_ = false;
-  via_changes_ = dos_->Changes() != nullptr;
   records_ = result == dos::kOk ? 0 : -1;
   StopOnUndoFailure(result);
   return Noted("create", Opened(result));
@@ -94,9 +87,9 @@ IoResult RecordFile::Read(std::span<std::uint8_t> record) {
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
   std::size_t got = 0;
   const std::int64_t at = position_ * static_cast<std::int64_t>(record_size_);
-  dos::FileChanges* c = dos_->Changes();
-  const IoResult r = c != nullptr && via_changes_ ? c->Read(handle_, at, record.first(record_size_), got)
-                                                  : dos_->ReadAt(handle_, at, record.first(record_size_), got);
+  changes::FileChanges* c = dos_->Changes();
+  const IoResult r = c != nullptr ? c->Read(handle_, at, record.first(record_size_), got)
+                                  : dos_->ReadAt(handle_, at, record.first(record_size_), got);
   if (r != dos::kOk) return Noted("read", r);
   if (got < record_size_) return Noted("read", dos::kDiskReadError);
   ++position_;
@@ -110,7 +103,7 @@ IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
   std::size_t put = 0;
   dos_->NoteDataChanged();
   IoResult r = dos::kOk;
-  if (dos::FileChanges* c = dos_->Changes()) {
+  if (changes::FileChanges* c = dos_->Changes()) {
     r = c->Write(name_.view(), handle_, file_, position_, record_size_, layout_, record.first(record_size_), put);
     StopOnUndoFailure(r);
   } else {
@@ -141,8 +134,8 @@ IoResult RecordFile::Size(std::int64_t& records) {
 IoResult RecordFile::SizeInBytes(std::int64_t& bytes) {
   bytes = 0;
   if (!open_) return dos::kFileNotOpen;
-  dos::FileChanges* c = dos_->Changes();
-  return c != nullptr && via_changes_ ? c->Size(handle_, bytes) : dos_->SizeOf(handle_, bytes);
+  changes::FileChanges* c = dos_->Changes();
+  return c != nullptr ? c->Size(handle_, bytes) : dos_->SizeOf(handle_, bytes);
 }
 
 IoResult RecordFile::Truncate() {
@@ -151,7 +144,7 @@ IoResult RecordFile::Truncate() {
   dos_->NoteDataChanged();
   const std::int64_t bytes = position_ * static_cast<std::int64_t>(record_size_);
   IoResult r = dos::kOk;
-  if (dos::FileChanges* c = dos_->Changes()) {
+  if (changes::FileChanges* c = dos_->Changes()) {
     r = c->Truncate(name_.view(), handle_, file_, bytes);
     StopOnUndoFailure(r);
   } else {
@@ -169,21 +162,21 @@ IoResult RecordFile::Close() {
   handle_ = -1;
   open_ = false;
   records_ = -1;
-  dos::FileChanges* c = dos_->Changes();
-  if (c != nullptr && via_changes_) return Noted("close", c->Close(h));
+  changes::FileChanges* c = dos_->Changes();
+  if (c != nullptr) return Noted("close", c->Close(h));
   return Noted("close", dos_->Close(h));
 }
 
 IoResult RecordFile::Flush() {
   if (!open_) return Noted("flush", dos::kFileNotOpen);
-  if (dos::FileChanges* c = dos_->Changes()) return Noted("flush", c->Flush(handle_));
+  if (changes::FileChanges* c = dos_->Changes()) return Noted("flush", c->Flush(handle_));
   return Noted("flush", dos_->Flush(handle_));
 }
 
 IoResult RecordFile::Erase() {
   if (open_) return Noted("erase", dos::kAccessDenied);
   dos_->NoteDataChanged();
-  dos::FileChanges* c = dos_->Changes();
+  changes::FileChanges* c = dos_->Changes();
   if (c == nullptr) return Noted("erase", dos_->Delete(name_.view()));
   const IoResult r = c->Delete(name_.view());
   StopOnUndoFailure(r);
@@ -193,7 +186,7 @@ IoResult RecordFile::Erase() {
 IoResult RecordFile::Rename(std::string_view new_name) {
   if (open_) return Noted("rename", dos::kAccessDenied);
   dos_->NoteDataChanged();
-  dos::FileChanges* c = dos_->Changes();
+  changes::FileChanges* c = dos_->Changes();
   const IoResult r = c != nullptr ? c->Rename(name_.view(), new_name) : dos_->Rename(name_.view(), new_name);
   StopOnUndoFailure(r);
   Noted("rename", r);
@@ -204,7 +197,7 @@ IoResult RecordFile::Rename(std::string_view new_name) {
 IoResult RecordFile::ReplaceByRename(std::string_view file) {
   if (open_) return Noted("rename", dos::kAccessDenied);
   dos_->NoteDataChanged();
-  dos::FileChanges* c = dos_->Changes();
+  changes::FileChanges* c = dos_->Changes();
   const IoResult r = c != nullptr ? c->ReplaceByRename(name_.view(), file) : dos_->ReplaceByRename(name_.view(), file);
   StopOnUndoFailure(r);
   Noted("rename", r);
@@ -213,13 +206,13 @@ IoResult RecordFile::ReplaceByRename(std::string_view file) {
 }
 
 IoResult RecordFile::FlushDirectory() {
-  dos::FileChanges* c = dos_->Changes();
+  changes::FileChanges* c = dos_->Changes();
   if (c != nullptr && c->DryRun()) return dos::kOk;
   return Noted("flush directory", dos_->FlushDirectory(name_.view()));
 }
 
 IoResult RecordFile::Preserve() {
-  dos::FileChanges* c = dos_->Changes();
+  changes::FileChanges* c = dos_->Changes();
   if (c == nullptr) return dos::kOk;
   const IoResult r = c->Preserve(name_.view());
   StopOnUndoFailure(r);

@@ -10,7 +10,7 @@
 // changed, and every failure is noted there with the operation and the
 // file's name.
 //
-// When the run keeps a record of changes (dos/file_changes.h), every
+// When the run keeps a record of changes (changes/file_changes.h), every
 // operation goes through it: that is where a dry run keeps its changes and
 // where the report and the undo file get theirs. Otherwise each goes straight
 // to the system.
@@ -23,10 +23,10 @@
 #include <span>
 #include <string_view>
 
+#include "changes/file_changes.h"
 #include "common/fixed_text.h"
 #include "common/run_time_stop.h"
 #include "dos/dos.h"
-#include "dos/file_changes.h"
 
 namespace korvex {
 
@@ -41,7 +41,7 @@ class RecordFile {
 
   void Bind(std::string_view name) {
     name_ = name;
-    file_ = -1;
+    file_ = changes::FileChanges::kUnknownFile;
     open_failure_ = dos::kOk;
   }
   const FixedText<80>& Name() const { return name_; }
@@ -50,15 +50,13 @@ class RecordFile {
   IoResult OpenFailure() const { return open_failure_; }
   // How the record of changes names the fields of this file's records; the
   // job that knows the format sets it when it opens its files.
-  void Describe(const dos::FileLayout& layout) { layout_ = &layout; }
+  void Describe(const changes::FileLayout& layout) { layout_ = &layout; }
 
   IoResult Open(std::size_t record_size);  // existing file, read and write; never creates
-  // Existing file for reading only: every write fails with 5 (access denied).
+  // Existing file for reading only: every write fails with 5 (access
+  // denied). It reads the file as this run has left it, also in a dry run,
+  // where the record of changes holds what the run wrote.
   IoResult OpenReadOnly(std::size_t record_size);
-  // For reading only, as this run has left the file: in a dry run through
-  // the record of changes, which holds what the run wrote; otherwise as
-  // OpenReadOnly.
-  IoResult OpenToCheck(std::size_t record_size);
   IoResult Create(std::size_t record_size);  // a new empty file, replacing one of that name
   // Like Create, but the file is made beside file, where it can replace that
   // file in one step (Dos::CreateBeside); only the bound name's last part counts.
@@ -94,16 +92,15 @@ class RecordFile {
   IoResult Opened(IoResult result);
   void StopOnUndoFailure(IoResult result);
   IoResult Created(IoResult result);  // a new file holds no record
-  IoResult OpenExisting(std::size_t record_size, bool writable, bool as_run_left_it = false);
+  IoResult OpenExisting(std::size_t record_size, bool writable);
 
   dos::Dos* dos_;
   FixedText<80> name_;
   int handle_ = -1;  // -1 also for a file that a dry run keeps in memory only
   bool open_ = false;
   bool read_only_ = false;
-  bool via_changes_ = false;  // its operations go through the record of changes
-  int file_ = -1;             // the file's number in the record of changes; -1 until known
-  const dos::FileLayout* layout_ = nullptr;
+  int file_ = changes::FileChanges::kUnknownFile;  // the file's number in the record of changes
+  const changes::FileLayout* layout_ = nullptr;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records
   std::int64_t records_ = -1;  // whole records in the file; -1 until known

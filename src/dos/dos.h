@@ -29,9 +29,11 @@
 #include "dos/programs.h"
 #include "dos/run_flags.h"
 
-namespace korvex::dos {
-
+namespace korvex::changes {
 class FileChanges;
+}  // namespace korvex::changes
+
+namespace korvex::dos {
 
 struct Date {
   int year = 0;
@@ -169,11 +171,11 @@ class Dos {
   void SetPrinterCommand(std::string command) { programs_.SetPrinterCommand(std::move(command)); }
   const std::string& PrinterCommand() const { return programs_.PrinterCommand(); }
 
-  // The record of every change to a data file (dos/file_changes.h), when a
+  // The record of every change to a data file (changes/file_changes.h), when a
   // run keeps one: record files hand each of their operations to it. None
   // by default, and then record files go straight to the system.
-  FileChanges* Changes() const { return changes_; }
-  void SetChanges(FileChanges* changes) { changes_ = changes; }
+  changes::FileChanges* Changes() const { return changes_; }
+  void SetChanges(changes::FileChanges* changes) { changes_ = changes; }
 
   Date Today() const;
   // Who runs the program where: the machine's identity, its host name and
@@ -219,7 +221,7 @@ class Dos {
   Files* files_ = &host_;
   LockHolding locks_;
   Programs programs_;
-  FileChanges* changes_ = nullptr;
+  changes::FileChanges* changes_ = nullptr;
   std::optional<Date> today_;
 };
 

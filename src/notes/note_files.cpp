@@ -41,7 +41,7 @@ bool OpenMonthFiles(NoteMonth& m, const NoteFileNames& names, IoResult (RecordFi
 bool OpenNoteMonth(NoteMonth& m, const NoteFileNames& names) { return OpenMonthFiles(m, names, &RecordFile::Open); }
 
 bool OpenNoteMonthToCheck(NoteMonth& m, const NoteFileNames& names) {
-  return OpenMonthFiles(m, names, &RecordFile::OpenToCheck);
+  return OpenMonthFiles(m, names, &RecordFile::OpenReadOnly);
 }
 
 IoResult LoadNoteIndex(NoteMonth& m) {

@@ -32,12 +32,12 @@ using NotePortion = std::array<std::uint8_t, kNotePortionSize>;
 
 // The fields of a note record by name, for the record of changes; record 0
 // of the note file is not a note.
-inline constexpr dos::FieldSpec kNoteRecordFields[] = {
+inline constexpr changes::FieldLayout kNoteRecordFields[] = {
     {.name = "PortionLinks", .offset = kPortionLinksOffset, .count = kPortionLinkCount},
 };
-inline constexpr dos::RecordLayout kNoteRecordLayout{"NoteRecord", kNoteRecordFields};
-inline constexpr dos::RecordLayout kNoteFileRecord0Layout{"NoteFileRecord0", {}};
-inline constexpr dos::FileLayout kNoteFileLayout{&kNoteFileRecord0Layout, &kNoteRecordLayout};
+inline constexpr changes::RecordLayout kNoteRecordLayout{"NoteRecord", kNoteRecordFields};
+inline constexpr changes::RecordLayout kNoteFileRecord0Layout{"NoteFileRecord0", {}};
+inline constexpr changes::FileLayout kNoteFileLayout{&kNoteFileRecord0Layout, &kNoteRecordLayout};
 
 // Slot k (1 to 17) of a note's PortionLinks: the portion's record number
 // plus 1, or 0 for an empty slot.
@@ -68,7 +68,7 @@ struct NoteMonth {
 // Binds the three files to names and opens them for reading and writing,
 // creating none. True when all three are open.
 bool OpenNoteMonth(NoteMonth& m, const NoteFileNames& names);
-// The same for reading only, as the run has left them (RecordFile::OpenToCheck).
+// The same for reading only, as the run has left them (RecordFile::OpenReadOnly).
 bool OpenNoteMonthToCheck(NoteMonth& m, const NoteFileNames& names);
 // Record 0 of the note index into NoteIndex, which is cleared first: a short
 // index file gives the entries it holds, and the ones it lacks are 0.

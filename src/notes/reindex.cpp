@@ -167,7 +167,7 @@ void ReindexNoteMonth(SessionState& s, NoteMonth& m) {
       if (v == 0) continue;
       s.con.WriteDirect(">", kStatusRow, kMarkerColumn, kProgressAttribute);
       if (!PortionLinkBroken(m, v)) continue;
-      dos::FileChanges* explainer = Explainer(s);
+      changes::FileChanges* explainer = Explainer(s);
       if (explainer != nullptr) {
         std::int64_t portions = 0;
         m.PortionFile.Size(portions);

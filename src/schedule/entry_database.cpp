@@ -49,7 +49,7 @@ void OpenEntryDatabase(SessionState& s, EntryDatabase& db, EntryDatabaseKind kin
 }
 
 void OpenEntryDatabaseToCheck(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind) {
-  OpenEntryFiles(s, db, kind, &RecordFile::OpenToCheck);
+  OpenEntryFiles(s, db, kind, &RecordFile::OpenReadOnly);
 }
 
 IoResult LoadEntryIndexes(EntryDatabase& db) {

@@ -50,18 +50,18 @@ using EntryRecord = std::array<std::uint8_t, kEntryRecordSize>;
 
 // The fields of the entry file by name, for the record of changes: the
 // header and the entry records.
-inline constexpr dos::FieldSpec kEntryHeaderFields[] = {
-    {.name = "IndexMark", .offset = kIndexMarkOffset, .width = 13, .kind = dos::FieldKind::kText},
-    {.name = "IndexMessage", .offset = kIndexMessageOffset, .width = 40, .kind = dos::FieldKind::kText},
+inline constexpr changes::FieldLayout kEntryHeaderFields[] = {
+    {.name = "IndexMark", .offset = kIndexMarkOffset, .width = 13, .kind = changes::FieldKind::kText},
+    {.name = "IndexMessage", .offset = kIndexMessageOffset, .width = 40, .kind = changes::FieldKind::kText},
 };
-inline constexpr dos::FieldSpec kEntryRecordFields[] = {
+inline constexpr changes::FieldLayout kEntryRecordFields[] = {
     {.name = "PrimaryLink", .offset = kPrimaryLinkOffset},
     {.name = "ReminderLinks", .offset = kReminderLinksOffset, .count = kReminderSlots},
     {.name = "RemarkLinks", .offset = kRemarkLinksOffset, .count = kRemarkSlots},
 };
-inline constexpr dos::RecordLayout kEntryHeaderLayout{"EntryFileHeader", kEntryHeaderFields};
-inline constexpr dos::RecordLayout kEntryRecordLayout{"EntryRecord", kEntryRecordFields};
-inline constexpr dos::FileLayout kEntryFileLayout{&kEntryHeaderLayout, &kEntryRecordLayout};
+inline constexpr changes::RecordLayout kEntryHeaderLayout{"EntryFileHeader", kEntryHeaderFields};
+inline constexpr changes::RecordLayout kEntryRecordLayout{"EntryRecord", kEntryRecordFields};
+inline constexpr changes::FileLayout kEntryFileLayout{&kEntryHeaderLayout, &kEntryRecordLayout};
 
 struct EntryDatabase {
   explicit EntryDatabase(dos::Dos& dos) : EntryFile(dos), EntryIndexFile(dos), RemarkFile(dos), RemarkIndexFile(dos) {}
@@ -98,7 +98,7 @@ EntryDatabaseNames EntryDatabaseNamesOf(char d, EntryDatabaseKind kind);
 // so that a missing or short index marks no record as in use.
 void OpenEntryDatabase(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind);
 // The same with every file opened for reading only, as the run has left it
-// (RecordFile::OpenToCheck).
+// (RecordFile::OpenReadOnly).
 void OpenEntryDatabaseToCheck(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind);
 // Loads both indexes of the open files of db as OpenEntryDatabase does; the
 // result of reading the entry index.

@@ -91,7 +91,7 @@ void CheckBeforePass(EntryDatabase& db, StartOfPass& start) {
 struct PassAccount {
   SessionState& s;
   EntryDatabase& db;
-  dos::FileChanges* explainer = nullptr;
+  changes::FileChanges* explainer = nullptr;
   const StartOfPass* start = nullptr;
 
   // Link (slot, number) of entry i, value v, broken by rule with count
@@ -167,7 +167,7 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i, bool shown, Broken br
 }
 
 void MarkHeader(SessionState& s, EntryDatabase& db) {
-  dos::FileChanges* explainer = Explainer(s);
+  changes::FileChanges* explainer = Explainer(s);
   if (explainer != nullptr) {
     ProblemFacts facts;
     facts.file = db.EntryFile.Name().str();

@@ -13,8 +13,8 @@ namespace korvex {
 
 namespace {
 
-using dos::FieldKind;
-using dos::FileChanges;
+using changes::FieldKind;
+using changes::FileChanges;
 using What = FileChanges::What;
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
@@ -42,13 +42,13 @@ void Value(JsonWriter& j, FieldKind kind, std::span<const std::uint8_t> bytes) {
 }
 
 // The named fields of a whole record, as an object.
-void RecordValue(JsonWriter& j, const dos::RecordLayout* layout, std::span<const std::uint8_t> bytes) {
+void RecordValue(JsonWriter& j, const changes::RecordLayout* layout, std::span<const std::uint8_t> bytes) {
   if (layout == nullptr || layout->fields.empty()) {
     j.Value(Hex(bytes));
     return;
   }
   j.BeginObject();
-  for (const dos::FieldSpec& f : layout->fields) {
+  for (const changes::FieldLayout& f : layout->fields) {
     for (int e = 1; e <= f.count; ++e) {
       const std::size_t at = f.offset + static_cast<std::size_t>(e - 1) * f.width;
       if (at + f.width > bytes.size()) break;
@@ -86,8 +86,9 @@ void ChangeOf(JsonWriter& j, const FileChanges& c, const FileChanges::Change& ch
   j.Key("file").Value(f.name).Key("path").Value(f.path);
   switch (ch.what) {
     case What::kField: {
-      const FieldKind kind =
-          ch.field >= 0 ? ch.layout->fields[static_cast<std::size_t>(ch.field)].kind : FieldKind::kBytes;
+      const FieldKind kind = ch.field != FileChanges::kNoField
+                                 ? ch.layout->fields[static_cast<std::size_t>(ch.field)].kind
+                                 : FieldKind::kBytes;
       j.Key("change").Value("field").Key("record").Value(ch.record);
       j.Key("field").Value(FileChanges::FieldName(ch));
       Value(j.Key("old"), kind, ch.old_bytes);
@@ -150,7 +151,7 @@ void FileOf(JsonWriter& j, FileChanges& c, int id) {
 
 }  // namespace
 
-std::string ChangeReport(dos::FileChanges& c, const RunEnd& end) {
+std::string ChangeReport(changes::FileChanges& c, const RunEnd& end) {
   JsonWriter j;
   j.BeginObject();
   j.Key("report").Value("korvex changes").Key("version").Value(2);
@@ -174,7 +175,7 @@ std::string ChangeReport(dos::FileChanges& c, const RunEnd& end) {
   std::vector<bool> listed(c.Files().size(), false);
   for (const FileChanges::Change& ch : c.Changes()) {
     for (const int id : {ch.file, ch.to}) {
-      if (id < 0 || listed[static_cast<std::size_t>(id)]) continue;
+      if (id == FileChanges::kUnknownFile || listed[static_cast<std::size_t>(id)]) continue;
       listed[static_cast<std::size_t>(id)] = true;
       FileOf(j, c, id);
     }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "dos/file_changes.h"
+#include "changes/file_changes.h"
 
 namespace korvex {
 
@@ -21,6 +21,6 @@ struct RunEnd {
   bool input_ended = false;  // kBreak because the input ended at a wait for a key
 };
 
-std::string ChangeReport(dos::FileChanges& changes, const RunEnd& end);
+std::string ChangeReport(changes::FileChanges& changes, const RunEnd& end);
 
 }  // namespace korvex

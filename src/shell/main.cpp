@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/file_changes.h"
 #include "clients/client_record.h"
 #include "common/session_state.h"
 #include "console/terminal.h"
 #include "dos/dos.h"
-#include "dos/file_changes.h"
 #include "locks/lock_files.h"
 #include "notes/reindex.h"
 #include "shell/change_report.h"
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
 
   // The record of changes, when an option asks for one of its views; both
   // files it writes are new files, made before the job starts.
-  std::optional<dos::FileChanges> changes;
+  std::optional<changes::FileChanges> changes;
   ReportFile report(dos);
   const bool report_to_stdout = cl.Report == "-" || (cl.DryRun && cl.Report.empty());
   if (cl.DryRun || !cl.Report.empty() || !cl.UndoFile.empty()) {
@@ -114,10 +114,10 @@ int main(int argc, char** argv) {
                     ", a file the job may change; choose another name");
     }
     // The jobs explain their changes only when a report is to tell them.
-    changes.emplace(dos, dos::FileChanges::Options{
-                             cl.DryRun, cl.UndoFile.empty() ? "" : dos.AbsolutePath(cl.UndoFile),
-                             report_to_stdout || cl.Report.empty() ? "" : dos.AbsolutePath(cl.Report),
-                             report_to_stdout || !cl.Report.empty()});
+    changes.emplace(
+        dos, changes::FileChanges::Options{cl.DryRun, cl.UndoFile.empty() ? "" : dos.AbsolutePath(cl.UndoFile),
+                                           report_to_stdout || cl.Report.empty() ? "" : dos.AbsolutePath(cl.Report),
+                                           report_to_stdout || !cl.Report.empty()});
     if (!report_to_stdout && !cl.Report.empty()) {
       const std::string why = report.Create(cl.Report);
       if (!why.empty()) return fail("--report " + cl.Report + ": " + why);

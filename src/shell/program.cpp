@@ -31,7 +31,7 @@ std::string DirectoryOfDrive(const SessionState& s, char drive) {
 
 // The record of changes learns where the run is, once the settings are read.
 void NoteRun(SessionState& s) {
-  dos::FileChanges* changes = s.dos.Changes();
+  changes::FileChanges* changes = s.dos.Changes();
   if (changes == nullptr) return;
   dos::UndoHead run;
   run.program = "korvex " KORVEX_VERSION;

@@ -41,7 +41,7 @@ std::string ReportFile::Write(std::string_view text) {
   return "";
 }
 
-int FinishRecord(dos::FileChanges& changes, const RunEnd& end, int code, bool to_stdout, ReportFile& report,
+int FinishRecord(changes::FileChanges& changes, const RunEnd& end, int code, bool to_stdout, ReportFile& report,
                  bool* incomplete_out) {
   bool incomplete = false;
   changes.Finish(code);

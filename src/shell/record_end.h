@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "changes/file_changes.h"
 #include "dos/dos.h"
-#include "dos/file_changes.h"
 #include "shell/change_report.h"
 
 namespace korvex {
@@ -46,7 +46,7 @@ class ReportFile {
 // kRecordIncomplete in place of 0 when either could not be completed;
 // incomplete, when given, tells whether either could not be completed,
 // whatever the code.
-int FinishRecord(dos::FileChanges& changes, const RunEnd& end, int code, bool to_stdout, ReportFile& report,
+int FinishRecord(changes::FileChanges& changes, const RunEnd& end, int code, bool to_stdout, ReportFile& report,
                  bool* incomplete_out = nullptr);
 
 }  // namespace korvex

@@ -50,7 +50,7 @@ TEST(RecordEnd, AnIncompleteUndoFileOrReportEndsWith74InPlaceOf0) {
       b.WriteTo(dir, db);
     }
     dos::Dos dos(dir.path());
-    dos::FileChanges changes(dos, {.dry_run = false, .undo_path = c.undo ? keep.File("run.undo") : ""});
+    changes::FileChanges changes(dos, {.dry_run = false, .undo_path = c.undo ? keep.File("run.undo") : ""});
     ASSERT_EQ(changes.StartUndoFile(), dos::kOk);
     ReportFile report(dos);
     if (c.report) {

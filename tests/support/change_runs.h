@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "changes/file_changes.h"
 #include "common/session_state.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "dos/dos.h"
-#include "dos/file_changes.h"
 #include "shell/change_report.h"
 #include "shell/program.h"
 #include "shell/terminal_run.h"
@@ -44,8 +44,8 @@ struct ChangeRun {
   RunEnd end;
   std::string report;  // the JSON document
   Json json;
-  std::vector<dos::FileChanges::Change> changes;
-  std::vector<dos::FileChanges::File> files;
+  std::vector<changes::FileChanges::Change> changes;
+  std::vector<changes::FileChanges::File> files;
   bool fault_armed = false;  // an injected fault was never met
 };
 
@@ -62,14 +62,18 @@ struct RunSetup {
   std::function<void(console::ScriptedKeyboard&)> type;
   // Keys cued by the status line instead, when given.
   CuedKeyboard* cued = nullptr;
+  // False: the run keeps no record of changes, as a default run.
+  bool recorded = true;
+  // False: the record is kept without a report, so the jobs give no reasons.
+  bool report = true;
 };
 
 inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
   dos::Dos dos(dir.path());
   dos.SetToday(setup.today);
-  dos::FileChanges changes(dos, {.dry_run = setup.dry_run, .undo_path = setup.undo_file, .explain = true});
+  changes::FileChanges changes(dos, {.dry_run = setup.dry_run, .undo_path = setup.undo_file, .explain = setup.report});
   if (changes.StartUndoFile() != dos::kOk) throw std::runtime_error("the undo file cannot be created");
-  dos.SetChanges(&changes);
+  if (setup.recorded) dos.SetChanges(&changes);
   ChangeRun out;
   {
     console::ScriptedKeyboard keys;
@@ -119,9 +123,9 @@ inline std::string LeafOf(const std::string& path) { return std::filesystem::pat
 // The files as they were with the field and record changes of run applied:
 // what the disk must hold after the run when the record is exact.
 inline Files Applied(Files before, const ChangeRun& run) {
-  for (const dos::FileChanges::Change& c : run.changes) {
+  for (const changes::FileChanges::Change& c : run.changes) {
     if (c.removed) continue;
-    if (c.what != dos::FileChanges::What::kField && c.what != dos::FileChanges::What::kRecord)
+    if (c.what != changes::FileChanges::What::kField && c.what != changes::FileChanges::What::kRecord)
       throw std::logic_error("only field and record changes can be applied");
     Bytes& b = before[LeafOf(run.files[static_cast<std::size_t>(c.file)].path)];
     if (b.size() < c.at + c.new_bytes.size()) b.resize(c.at + c.new_bytes.size());
@@ -132,12 +136,12 @@ inline Files Applied(Files before, const ChangeRun& run) {
 
 // True when each change's old bytes are what the file held before the run.
 inline ::testing::AssertionResult OldBytesAsTheyWere(const Files& before, const ChangeRun& run) {
-  for (const dos::FileChanges::Change& c : run.changes) {
-    if (c.removed || c.what != dos::FileChanges::What::kField) continue;
+  for (const changes::FileChanges::Change& c : run.changes) {
+    if (c.removed || c.what != changes::FileChanges::What::kField) continue;
     const Bytes& b = before.at(LeafOf(run.files[static_cast<std::size_t>(c.file)].path));
     if (!std::equal(c.old_bytes.begin(), c.old_bytes.end(), b.begin() + c.at))
       return ::testing::AssertionFailure()
-             << "the old bytes of record " << c.record << " " << dos::FileChanges::FieldName(c) << " differ";
+             << "the old bytes of record " << c.record << " " << changes::FileChanges::FieldName(c) << " differ";
     if (c.old_bytes == c.new_bytes) return ::testing::AssertionFailure() << "a change that changes nothing";
   }
   return ::testing::AssertionSuccess();

@@ -9,8 +9,8 @@
 //   - the report lists the entries and the totals of each file;
 //   - the undo file receives each file's whole content before its first
 //     change (dos/undo_file.h).
-// A job names the fields of its records with a FileLayout, given to its
-// RecordFiles when it opens them.
+// A job names the fields of its records with a FileLayout (changes/layouts.h),
+// given to its RecordFiles when it opens them.
 #pragma once
 
 #include <cstdint>
@@ -24,39 +24,31 @@
 #include <tuple>
 #include <vector>
 
+#include "changes/layouts.h"
 #include "dos/dos.h"
 #include "dos/undo_file.h"
 
-namespace korvex::dos {
+namespace korvex::changes {
 
-// How a field's bytes read: a 16-bit signed integer, one unsigned byte, a
-// text of a length byte and its characters, or bytes shown in hexadecimal.
-enum class FieldKind : std::uint8_t { kInt16, kByte, kText, kBytes };
-
-// A field, or an array of count fields of width bytes each, named
-// name[1] to name[count].
-struct FieldSpec {
-  std::string_view name;
-  std::uint16_t offset = 0;
-  std::uint16_t width = 2;
-  std::uint16_t count = 1;
-  FieldKind kind = FieldKind::kInt16;
-};
-
-struct RecordLayout {
-  std::string_view name;  // "EntryRecord"
-  std::span<const FieldSpec> fields;
-};
-
-// The layouts of a file's records: record 0 may have one of its own.
-struct FileLayout {
-  const RecordLayout* first = nullptr;  // record 0; none: rest
-  const RecordLayout* rest = nullptr;
-  const RecordLayout* Of(std::int64_t record) const { return record == 0 && first != nullptr ? first : rest; }
-};
+using dos::Dos;
+using dos::IoResult;
+using dos::kOk;
+using dos::UndoHead;
+using dos::UndoWriter;
 
 class FileChanges {
  public:
+  // A file's number before the record of changes knows the file, and the
+  // handle of no open file.
+  static constexpr int kUnknownFile = -1;
+  static constexpr int kNoHandle = -1;
+  // The field of a change that is no field of the record's layout: bytes
+  // no field covers.
+  static constexpr int kNoField = -1;
+  // A dry run's handles are numbers of this record's own, below kNoHandle,
+  // so that none of them is a descriptor.
+  static bool InMemory(int handle) { return handle < kNoHandle; }
+
   struct Options {
     bool dry_run = false;
     std::string undo_path;    // absolute; empty: no undo file
@@ -86,9 +78,14 @@ class FileChanges {
   const UndoHead& Run() const { return run_; }
 
   // RecordFile's operations. handle is the file's descriptor, or in a dry
-  // run a number of this record's own, below -1; file is this record's
-  // number for the file, -1 until the first change.
-  IoResult Open(std::string_view name, int& handle, int& file);
+  // run a number of this record's own (InMemory); file is this record's
+  // number for the file, kUnknownFile until the first change.
+  //
+  // An existing file, for reading and writing or for reading only. A dry
+  // run opens it as the run has left it, and for reading only also where
+  // the real run could not write; otherwise a file opened for reading only
+  // goes straight to the system, since nothing it does is a change.
+  IoResult Open(std::string_view name, bool writable, int& handle, int& file);
   IoResult Create(std::string_view name, int& handle, int& file);  // creates or truncates
   // Creates or truncates temp beside beside (Dos::CreateBeside).
   IoResult CreateBeside(std::string_view beside, std::string_view temp, int& handle, int& file);
@@ -146,16 +143,16 @@ class FileChanges {
   enum class What : std::uint8_t { kField, kRecord, kCreated, kTruncated, kRenamed, kDeleted };
   struct Change {
     What what = What::kField;
-    int file = -1;
-    std::int64_t record = -1;
+    int file = kUnknownFile;
+    std::int64_t record = -1;  // kField and kRecord only
     const RecordLayout* layout = nullptr;
-    int field = -1;                       // index into layout->fields; -1: bytes no field covers
+    int field = kNoField;                 // index into layout->fields, or kNoField
     int element = 0;                      // 1-based in an array; 0 for a single field
     std::uint16_t offset = 0, width = 0;  // in the record
     std::int64_t at = 0;                  // in the file
     bool had_old = false;                 // the old bytes were all there
     std::vector<std::uint8_t> old_bytes, new_bytes;
-    int to = -1;            // kRenamed: the file of the new name
+    int to = kUnknownFile;  // kRenamed: the file of the new name
     bool replaced = false;  // kRenamed over an existing file
     bool removed = false;   // the field is back to its old value: no change
     std::vector<Why> why;   // why it was made, the main problem first; empty when not told
@@ -193,7 +190,7 @@ class FileChanges {
   // A file open in a dry run: its content and the real file under it.
   struct OpenFile {
     bool used = false;
-    int fd = -1;
+    int fd = kNoHandle;
     std::shared_ptr<Shadow> content;
   };
   int Track(std::string_view name, bool& ok, IoResult& error);
@@ -201,7 +198,9 @@ class FileChanges {
   IoResult Made(int file, bool exists, std::function<IoResult()> create, int& handle);
   IoResult Moved(int from, bool from_exists, int to, bool to_exists, bool over, std::function<IoResult()> rename);
   IoResult Keep(int file);
-  OpenFile& Opened(int handle) { return open_[static_cast<std::size_t>(-2 - handle)]; }
+  // The first in-memory handle, and the one of each slot of open_.
+  static constexpr int kFirstInMemory = kNoHandle - 1;
+  OpenFile& Opened(int handle) { return open_[static_cast<std::size_t>(kFirstInMemory - handle)]; }
   int NewHandle(int fd, std::shared_ptr<Shadow> content);
   // What a path holds in a dry run: false when nothing exists there.
   bool ExistsNow(int file, bool on_disk) const;
@@ -230,6 +229,9 @@ class FileChanges {
   std::vector<File> files_;
   std::map<std::string, int> by_path_;
   std::vector<Change> changes_;
+  // The key of field_changes_ for the record itself, written where no whole
+  // record was before: beside the fields' indexes and kNoField.
+  static constexpr int kWholeRecord = -2;
   // The entry of a field already changed: (file, record, field, element).
   std::map<std::tuple<int, std::int64_t, int, int>, std::size_t> field_changes_;
   // A dry run's view of each path it used: overlaid once the run has used
@@ -245,4 +247,4 @@ class FileChanges {
   std::vector<std::uint8_t> old_;  // the old bytes of the record being written
 };
 
-}  // namespace korvex::dos
+}  // namespace korvex::changes

@@ -1,9 +1,16 @@
-#include "dos/file_changes.h"
+#include "changes/file_changes.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace korvex::dos {
+namespace korvex::changes {
+
+using dos::DirectoryExists;
+using dos::kAccessDenied;
+using dos::kFileNotFound;
+using dos::kNotSameDevice;
+using dos::OnOneDrive;
+using dos::SameDosPlace;
 
 FileChanges::FileChanges(Dos& dos, Options options)
     : dos_(dos),
@@ -39,7 +46,7 @@ int FileChanges::Track(std::string_view name, bool& exists, IoResult& error) {
   const Dos::Resolved r = dos_.Resolve(name);
   error = r.error;
   exists = r.exists;
-  if (r.error != kOk) return -1;
+  if (r.error != kOk) return kUnknownFile;
   const std::string path = dos_.AbsolutePath(r.path);
   // The report and the undo file are none of the job's files; a job that
   // comes to one of them (the month of mode N is known only now) is refused
@@ -49,7 +56,7 @@ int FileChanges::Track(std::string_view name, bool& exists, IoResult& error) {
       if (clash_.empty())
         clash_ = "the " + std::string(what) + " " + *own + " is " + std::string(name) + ", a file of the job";
       error = kAccessDenied;
-      return -1;
+      return kUnknownFile;
     }
   }
   return TrackPath(name, path);
@@ -78,7 +85,7 @@ int FileChanges::NewHandle(int fd, std::shared_ptr<Shadow> content) {
   while (slot < open_.size() && open_[slot].used) ++slot;
   if (slot == open_.size()) open_.emplace_back();
   open_[slot] = OpenFile{true, fd, std::move(content)};
-  return -2 - static_cast<int>(slot);
+  return kFirstInMemory - static_cast<int>(slot);
 }
 
 bool FileChanges::ExistsNow(int file, bool on_disk) const {
@@ -102,21 +109,22 @@ IoResult FileChanges::ContentAt(int file, std::shared_ptr<Shadow>& content) {
   return kOk;
 }
 
-IoResult FileChanges::Open(std::string_view name, int& handle, int& file) {
-  handle = -1;
+IoResult FileChanges::Open(std::string_view name, bool writable, int& handle, int& file) {
+  handle = kNoHandle;
+  file = kUnknownFile;
+  if (!dry_run_ && !writable) return dos_.OpenExisting(name, false, handle);
   bool exists = false;
   IoResult error = kOk;
   file = Track(name, exists, error);
-  if (file < 0) return error;
-  if (!dry_run_) return dos_.OpenExisting(name, true, handle);
+  if (file == kUnknownFile) return error;
+  if (!dry_run_) return dos_.OpenExisting(name, writable, handle);
   if (!ExistsNow(file, exists)) return kFileNotFound;
-  int fd = -1;
+  int fd = kNoHandle;
   const std::string& path = files_[static_cast<std::size_t>(file)].path;
   if (!paths_[static_cast<std::size_t>(file)].overlaid) {
-    // The real run opens the file for writing: what it could not open, the
-    // dry run does not open either.
+    // What the real run could not open, the dry run does not open either.
     if (const IoResult r = dos_.OpenPath(path, false, fd); r != kOk) return r;
-    if (const IoResult r = dos_.CheckWritable(path); r != kOk) {
+    if (const IoResult r = writable ? dos_.CheckWritable(path) : kOk; r != kOk) {
       dos_.Close(fd);
       return r;
     }
@@ -145,7 +153,7 @@ IoResult FileChanges::Made(int file, bool exists, std::function<IoResult()> crea
       p.content = std::make_shared<Shadow>();
       p.overlaid = true;
     }
-    handle = NewHandle(-1, p.content);
+    handle = NewHandle(kNoHandle, p.content);
   } else {
     if (const IoResult r = Keep(file); r != kOk) return r;
     if (const IoResult r = create(); r != kOk) return r;
@@ -163,18 +171,18 @@ IoResult FileChanges::Made(int file, bool exists, std::function<IoResult()> crea
 }
 
 IoResult FileChanges::Create(std::string_view name, int& handle, int& file) {
-  handle = -1;
+  handle = kNoHandle;
   bool exists = false;
   IoResult error = kOk;
   file = Track(name, exists, error);
-  if (file < 0) return error;
+  if (file == kUnknownFile) return error;
   return Made(
       file, exists, [&] { return dos_.Create(name, handle); }, handle);
 }
 
 IoResult FileChanges::CreateBeside(std::string_view beside, std::string_view temp, int& handle, int& file) {
-  handle = -1;
-  file = -1;
+  handle = kNoHandle;
+  file = kUnknownFile;
   const Dos::Replacement where = dos_.ReplacementOf(beside, temp);
   if (where.error != kOk) return where.error;
   file = TrackPath(temp, dos_.AbsolutePath(where.temp));
@@ -258,7 +266,7 @@ IoResult FileChanges::StoreShadow(Shadow& sh, int fd, std::int64_t offset, std::
 }
 
 IoResult FileChanges::Read(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got) {
-  if (handle < -1) {
+  if (InMemory(handle)) {
     OpenFile& o = Opened(handle);
     return ReadShadow(*o.content, o.fd, offset, out, got);
   }
@@ -266,7 +274,7 @@ IoResult FileChanges::Read(int handle, std::int64_t offset, std::span<std::uint8
 }
 
 IoResult FileChanges::Size(int handle, std::int64_t& bytes) {
-  if (handle < -1) {
+  if (InMemory(handle)) {
     bytes = Opened(handle).content->size;
     return kOk;
   }
@@ -276,11 +284,11 @@ IoResult FileChanges::Size(int handle, std::int64_t& bytes) {
 IoResult FileChanges::Write(std::string_view name, int handle, int& file, std::int64_t record, std::size_t record_size,
                             const FileLayout* layout, std::span<const std::uint8_t> data, std::size_t& put) {
   put = 0;
-  if (file < 0) {
+  if (file == kUnknownFile) {
     bool exists = false;
     IoResult error = kOk;
     file = Track(name, exists, error);
-    if (file < 0) return error;
+    if (file == kUnknownFile) return error;
   }
   if (!dry_run_)
     if (const IoResult r = Keep(file); r != kOk) return r;
@@ -322,17 +330,18 @@ void FileChanges::NoteRecord(int file, std::int64_t record, std::size_t record_s
                              std::span<const std::uint8_t> now) {
   const RecordLayout* rl = layout != nullptr ? layout->Of(record) : nullptr;
   const std::int64_t base = record * static_cast<std::int64_t>(record_size);
-  const bool whole_before = field_changes_.count({file, record, -2, 0}) > 0;
+  const bool whole_before = field_changes_.count({file, record, kWholeRecord, 0}) > 0;
   if (whole_before || old_got < now.size() || now.size() < record_size) {
     // Where no whole record was (past the end, or a torn one): the record
     // itself is the change, with its new bytes.
-    NoteBytes(file, record, base, rl, -2, 0, 0, static_cast<std::uint16_t>(now.size()), old.first(old_got), now);
+    NoteBytes(file, record, base, rl, kWholeRecord, 0, 0, static_cast<std::uint16_t>(now.size()), old.first(old_got),
+              now);
     return;
   }
   std::vector<bool> covered(now.size(), false);
   if (rl != nullptr) {
     for (std::size_t i = 0; i < rl->fields.size(); ++i) {
-      const FieldSpec& named = rl->fields[i];
+      const FieldLayout& named = rl->fields[i];
       for (int e = 1; e <= named.count; ++e) {
         const std::size_t at = named.offset + static_cast<std::size_t>(e - 1) * named.width;
         if (at + named.width > now.size()) break;
@@ -354,7 +363,7 @@ void FileChanges::NoteRecord(int file, std::int64_t record, std::size_t record_s
     }
     std::size_t end = at;
     while (end < now.size() && !covered[end] && old[end] != now[end]) ++end;
-    NoteBytes(file, record, base, rl, -1, static_cast<int>(at), static_cast<std::uint16_t>(at),
+    NoteBytes(file, record, base, rl, kNoField, static_cast<int>(at), static_cast<std::uint16_t>(at),
               static_cast<std::uint16_t>(end - at), old.subspan(at, end - at), now.subspan(at, end - at));
     at = end;
   }
@@ -374,16 +383,16 @@ void FileChanges::NoteBytes(int file, std::int64_t record, std::int64_t at, cons
     return;
   }
   Change c;
-  c.what = field == -2 ? What::kRecord : What::kField;
+  c.what = field == kWholeRecord ? What::kRecord : What::kField;
   c.file = file;
   c.record = record;
   c.layout = layout;
-  c.field = field < 0 ? -1 : field;
+  c.field = field < 0 ? kNoField : field;
   c.element = field < 0 ? 0 : element;
   c.offset = offset;
   c.width = width;
   c.at = at + offset;
-  c.had_old = field != -2;
+  c.had_old = field != kWholeRecord;
   c.old_bytes.assign(old.begin(), old.end());
   c.new_bytes.assign(now.begin(), now.end());
   field_changes_.emplace(key, changes_.size());
@@ -392,11 +401,11 @@ void FileChanges::NoteBytes(int file, std::int64_t record, std::int64_t at, cons
 }
 
 IoResult FileChanges::Truncate(std::string_view name, int handle, int& file, std::int64_t bytes) {
-  if (file < 0) {
+  if (file == kUnknownFile) {
     bool exists = false;
     IoResult error = kOk;
     file = Track(name, exists, error);
-    if (file < 0) return error;
+    if (file == kUnknownFile) return error;
   }
   std::int64_t before = 0;
   if (const IoResult r = Size(handle, before); r != kOk) return r;
@@ -431,7 +440,7 @@ IoResult FileChanges::Flush(int handle) {
 }
 
 IoResult FileChanges::Close(int handle) {
-  if (handle >= -1) return dos_.Close(handle);
+  if (!InMemory(handle)) return dos_.Close(handle);
   OpenFile& o = Opened(handle);
   const IoResult r = o.fd >= 0 ? dos_.Close(o.fd) : kOk;
   o = OpenFile{};
@@ -442,7 +451,7 @@ IoResult FileChanges::Delete(std::string_view name) {
   bool exists = false;
   IoResult error = kOk;
   const int file = Track(name, exists, error);
-  if (file < 0) return error;
+  if (file == kUnknownFile) return error;
   if (dry_run_) {
     PathState& p = paths_[static_cast<std::size_t>(file)];
     if (!ExistsNow(file, exists)) return kFileNotFound;
@@ -496,9 +505,9 @@ IoResult FileChanges::Rename(std::string_view from, std::string_view to) {
   bool from_exists = false, to_exists = false;
   IoResult error = kOk;
   const int a = Track(from, from_exists, error);
-  if (a < 0) return error;
+  if (a == kUnknownFile) return error;
   const int b = Track(to, to_exists, error);
-  if (b < 0) return error;
+  if (b == kUnknownFile) return error;
   if (dry_run_ && !OnOneDrive(from, to) && ExistsNow(a, from_exists)) return kNotSameDevice;
   return Moved(a, from_exists, b, to_exists, false, [&] { return dos_.Rename(from, to); });
 }
@@ -519,7 +528,7 @@ IoResult FileChanges::Preserve(std::string_view name) {
   bool exists = false;
   IoResult error = kOk;
   const int file = Track(name, exists, error);
-  if (file < 0) return error;
+  if (file == kUnknownFile) return error;
   return dry_run_ ? kOk : Keep(file);
 }
 
@@ -551,4 +560,4 @@ std::string FileChanges::FieldName(const Change& c) {
   return name;
 }
 
-}  // namespace korvex::dos
+}  // namespace korvex::changes

@@ -1,7 +1,7 @@
 // Record files with a record of changes: a dry run answers every read and
 // size as the real run does while the disk stays as it was, and the record
 // names what each write changed, field by field.
-#include "dos/file_changes.h"
+#include "changes/file_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,14 @@ namespace korvex {
 namespace {
 
 using test::Bytes;
-using What = dos::FileChanges::What;
+using What = changes::FileChanges::What;
 
 // The same starting files in two directories: one for a real run with a
 // record, one for a dry run.
 struct TwoRuns {
   test::TempDir real_dir, dry_dir;
   dos::Dos real_dos{real_dir.path()}, dry_dos{dry_dir.path()};
-  dos::FileChanges real{real_dos, {}}, dry{dry_dos, {.dry_run = true}};
+  changes::FileChanges real{real_dos, {}}, dry{dry_dos, {.dry_run = true}};
 
   TwoRuns() {
     real_dos.SetChanges(&real);
@@ -146,30 +146,31 @@ TEST(DryRun, SeesWhatTheRealRunWouldWhileTheDiskStaysAsItWas) {
 
 // A small layout: a 16-bit link, an array of two and a text, in records of
 // 12 bytes; record 0 is a header with a text of its own.
-constexpr dos::FieldSpec kFields[] = {
+constexpr changes::FieldLayout kFields[] = {
     {.name = "Link", .offset = 0},
     {.name = "Slots", .offset = 2, .count = 2},
-    {.name = "Title", .offset = 6, .width = 4, .kind = dos::FieldKind::kText},
+    {.name = "Title", .offset = 6, .width = 4, .kind = changes::FieldKind::kText},
 };
-constexpr dos::FieldSpec kHeaderFields[] = {{.name = "Mark", .offset = 0, .width = 6, .kind = dos::FieldKind::kText}};
-constexpr dos::RecordLayout kRecord{"Rec", kFields};
-constexpr dos::RecordLayout kHeader{"Head", kHeaderFields};
-constexpr dos::FileLayout kLayout{&kHeader, &kRecord};
+constexpr changes::FieldLayout kHeaderFields[] = {
+    {.name = "Mark", .offset = 0, .width = 6, .kind = changes::FieldKind::kText}};
+constexpr changes::RecordLayout kRecord{"Rec", kFields};
+constexpr changes::RecordLayout kHeader{"Head", kHeaderFields};
+constexpr changes::FileLayout kLayout{&kHeader, &kRecord};
 
 // A directory whose record files go through a record of changes.
 struct Recorded {
   test::TempDir dir;
   dos::Dos d{dir.path()};
-  dos::FileChanges changes;
+  changes::FileChanges changes;
   explicit Recorded(bool dry) : changes(d, {.dry_run = dry}) { d.SetChanges(&changes); }
 };
 
-std::vector<std::string> Named(const dos::FileChanges& c) {
+std::vector<std::string> Named(const changes::FileChanges& c) {
   std::vector<std::string> out;
   for (const auto& ch : c.Changes()) {
     if (ch.removed) continue;
     if (ch.what == What::kField || ch.what == What::kRecord)
-      out.push_back(std::to_string(ch.record) + " " + dos::FileChanges::FieldName(ch));
+      out.push_back(std::to_string(ch.record) + " " + changes::FileChanges::FieldName(ch));
     else
       out.push_back("file event " + std::to_string(static_cast<int>(ch.what)));
   }
@@ -216,6 +217,58 @@ TEST(FileChanges, NamesEachChangedFieldOnceWithItsFirstOldAndLatestNewValue) {
     EXPECT_EQ(changes.Files()[0].records_written, 8);
     EXPECT_EQ(changes.SizeNow(0), std::optional<std::int64_t>(60));
     EXPECT_EQ(dir.Read("F.QDF").size(), dry ? 36u : 60u);
+  }
+}
+
+// A file opened for reading only is read as the run has left it: in a dry
+// run the record of changes answers with what the run wrote, made and
+// erased, though the disk still holds none of it; the file itself cannot
+// be written through that open.
+TEST(FileChanges, AReadOnlyOpenSeesTheRunsOwnChanges) {
+  for (const bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "dry run" : "real run");
+    Recorded t(dry);
+    auto& [dir, d, changes] = t;
+    dir.Write("F.QDF", Bytes(24, 1));
+    dir.Write("GONE.QDF", Bytes(12, 3));
+    RecordFile w(d);
+    w.Bind("C:F.QDF");
+    ASSERT_EQ(w.Open(12), dos::kOk);
+    ASSERT_EQ(w.Seek(1), dos::kOk);
+    ASSERT_EQ(w.Write(Bytes(12, 7)), dos::kOk);
+    ASSERT_EQ(w.Close(), dos::kOk);
+    w.Bind("C:NEW.QDF");
+    ASSERT_EQ(w.Create(12), dos::kOk);
+    ASSERT_EQ(w.Write(Bytes(12, 5)), dos::kOk);
+    ASSERT_EQ(w.Close(), dos::kOk);
+    w.Bind("C:GONE.QDF");
+    ASSERT_EQ(w.Erase(), dos::kOk);
+    const std::size_t noted = changes.Changes().size();
+
+    RecordFile r(d);
+    r.Bind("C:F.QDF");
+    ASSERT_EQ(r.OpenReadOnly(12), dos::kOk);
+    Bytes rec(12);
+    ASSERT_EQ(r.Seek(1), dos::kOk);
+    ASSERT_EQ(r.Read(rec), dos::kOk);
+    EXPECT_EQ(rec, Bytes(12, 7));
+    EXPECT_EQ(r.Write(Bytes(12, 9)), dos::kAccessDenied);
+    ASSERT_EQ(r.Close(), dos::kOk);
+    r.Bind("C:NEW.QDF");
+    ASSERT_EQ(r.OpenReadOnly(12), dos::kOk);
+    std::int64_t records = 0;
+    ASSERT_EQ(r.Size(records), dos::kOk);
+    EXPECT_EQ(records, 1);
+    ASSERT_EQ(r.Read(rec), dos::kOk);
+    EXPECT_EQ(rec, Bytes(12, 5));
+    ASSERT_EQ(r.Close(), dos::kOk);
+    r.Bind("C:GONE.QDF");
+    EXPECT_EQ(r.OpenReadOnly(12), dos::kFileNotFound);
+
+    EXPECT_EQ(changes.Changes().size(), noted);  // reading changed nothing
+    EXPECT_EQ(dir.Read("F.QDF")[12], dry ? 1 : 7);
+    EXPECT_EQ(dir.Exists("NEW.QDF"), !dry);
+    EXPECT_EQ(dir.Exists("GONE.QDF"), dry);
   }
 }
 
@@ -289,7 +342,7 @@ TEST(FileChanges, ACutIsListedOnlyWhenItShortensTheFile) {
     const std::string undo = keep.File("cut.undo");
     test::TempDir dir;
     dos::Dos d{dir.path()};
-    dos::FileChanges changes(d, {.dry_run = dry, .undo_path = undo});
+    changes::FileChanges changes(d, {.dry_run = dry, .undo_path = undo});
     ASSERT_EQ(changes.StartUndoFile(), dos::kOk);
     d.SetChanges(&changes);
     Bytes old(30, 0);
