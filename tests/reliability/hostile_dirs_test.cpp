@@ -731,10 +731,15 @@ std::vector<SharedRow> SharedRows() {
        },
        [](Shared& s) {
          const std::string err = s.l.Data("err.txt");
+         // A copy of the program where the other user can reach it: the
+         // build folder may lie in a directory only root may enter.
+         const std::string program = s.l.Outside("korvex");
+         fs::copy_file(KORVEX_BINARY, program);
+         fs::permissions(program, static_cast<fs::perms>(0755));
          const ChildEnd end = RunChild(
              [&] {
                const std::string line =
-                   "cd '" + s.l.data + "' && '" + KORVEX_BINARY + "' C </dev/null >/dev/null 2>'" + err + "'";
+                   "cd '" + s.l.data + "' && '" + program + "' C </dev/null >/dev/null 2>'" + err + "'";
                const int status = std::system(line.c_str());
                return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
              },
