@@ -165,9 +165,13 @@ IoResult FileChanges::Made(int file, bool exists, std::function<IoResult()> crea
   Change c;
   c.what = exists ? What::kTruncated : What::kCreated;
   c.file = file;
+  Record(std::move(c));
+  return kOk;
+}
+
+void FileChanges::Record(Change c) {
   c.why = pending_why_;
   changes_.push_back(std::move(c));
-  return kOk;
 }
 
 IoResult FileChanges::Create(std::string_view name, int& handle, int& file) {
@@ -203,7 +207,7 @@ IoResult FileChanges::CreateBeside(std::string_view beside, std::string_view tem
     Change c;
     c.what = What::kDeleted;
     c.file = file;
-    changes_.push_back(std::move(c));
+    Record(std::move(c));
   }
   return Made(
       file, false, [&] { return dos_.CreateBeside(beside, temp, handle); }, handle);
@@ -396,8 +400,7 @@ void FileChanges::NoteBytes(int file, std::int64_t record, std::int64_t at, cons
   c.old_bytes.assign(old.begin(), old.end());
   c.new_bytes.assign(now.begin(), now.end());
   field_changes_.emplace(key, changes_.size());
-  c.why = pending_why_;
-  changes_.push_back(std::move(c));
+  Record(std::move(c));
 }
 
 IoResult FileChanges::Truncate(std::string_view name, int handle, int& file, std::int64_t bytes) {
@@ -430,7 +433,7 @@ IoResult FileChanges::Truncate(std::string_view name, int handle, int& file, std
   Change c;
   c.what = What::kTruncated;
   c.file = file;
-  changes_.push_back(std::move(c));
+  Record(std::move(c));
   return kOk;
 }
 
@@ -467,8 +470,7 @@ IoResult FileChanges::Delete(std::string_view name) {
   Change c;
   c.what = What::kDeleted;
   c.file = file;
-  c.why = pending_why_;
-  changes_.push_back(std::move(c));
+  Record(std::move(c));
   return kOk;
 }
 
@@ -496,8 +498,7 @@ IoResult FileChanges::Moved(int a, bool from_exists, int b, bool to_exists, bool
   c.file = a;
   c.to = b;
   c.replaced = to_exists;
-  c.why = pending_why_;
-  changes_.push_back(std::move(c));
+  Record(std::move(c));
   return kOk;
 }
 

@@ -224,6 +224,8 @@ class FileChanges {
   IoResult undo_failure_ = kOk;
   bool explain_ = false;
   std::vector<Why> pending_why_;
+  // Lists c, with what the job is explaining now as its why.
+  void Record(Change c);
   std::string undo_problem_;
 
   std::vector<File> files_;

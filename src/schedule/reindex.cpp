@@ -65,27 +65,6 @@ struct StartOfPass {
   std::array<std::uint8_t, kEntrySlots + 1> Held{};
 };
 
-// The link rules over every entry in use, read-only, as CheckEntry applies
-// them; nothing is written and nothing is shown.
-void CheckBeforePass(EntryDatabase& db, StartOfPass& start) {
-  const auto nothing = [] {};
-  std::int64_t n = 0;
-  for (int i = 1; i <= kEntrySlots; ++i) {
-    if (db.Slot(i) == 0 || ReadEntry(db, i) != dos::kOk) continue;
-    const EntryRecord entry = db.Buffer;
-    auto& reminders = start.Reminders[static_cast<std::size_t>(i)];
-    std::uint8_t& held = start.Held[static_cast<std::size_t>(i)];
-    for (int j = 1; j <= kReminderSlots; ++j) reminders[j - 1] = GetInt16(entry, ReminderLinkOffset(j));
-    if (const std::int16_t v = GetInt16(entry, kPrimaryLinkOffset); v != 0 && Count(db.EntryFile, n))
-      held |= PrimaryLinkRule(db, i, v, n, nothing) == LinkRule::kHolds ? 1 : 0;
-    for (int j = 1; j <= kReminderSlots; ++j) {
-      const std::int16_t w = reminders[j - 1];
-      if (w != 0 && Count(db.EntryFile, n) && ReminderLinkRule(db, i, w, n, nothing) == LinkRule::kHolds)
-        held |= static_cast<std::uint8_t>(1 << j);
-    }
-  }
-}
-
 // One pass's account of its erasures: each written one counted by its
 // problem always, explained to the record of changes when it asks.
 struct PassAccount {
@@ -166,6 +145,27 @@ void CheckEntry(SessionState& s, EntryDatabase& db, int i, bool shown, Broken br
   }
 }
 
+// The link rules over every entry in use, read-only, as the pass applies
+// them; nothing is written and nothing is shown. A link holds unless a rule
+// finds it broken (one whose count cannot be had is never erased, so what it
+// is said to be matters to nothing).
+void CheckBeforePass(SessionState& s, EntryDatabase& db, StartOfPass& start) {
+  for (int i = 1; i <= kEntrySlots; ++i) {
+    if (db.Slot(i) == 0 || ReadEntry(db, i) != dos::kOk) continue;
+    auto& reminders = start.Reminders[static_cast<std::size_t>(i)];
+    std::uint8_t held = GetInt16(db.Buffer, kPrimaryLinkOffset) != 0 ? 1 : 0;
+    for (int j = 1; j <= kReminderSlots; ++j) {
+      reminders[j - 1] = GetInt16(db.Buffer, ReminderLinkOffset(j));
+      if (reminders[j - 1] != 0) held |= static_cast<std::uint8_t>(1 << j);
+    }
+    CheckEntry(s, db, i, false,
+               [&](std::string_view slot, int number, std::int16_t, LinkRule, std::int64_t, std::size_t) {
+                 if (slot != "remark") held &= static_cast<std::uint8_t>(~(1 << (slot == "primary" ? 0 : number)));
+               });
+    start.Held[static_cast<std::size_t>(i)] = held;
+  }
+}
+
 void MarkHeader(SessionState& s, EntryDatabase& db) {
   changes::FileChanges* explainer = Explainer(s);
   if (explainer != nullptr) {
@@ -193,7 +193,7 @@ void ReindexPass(SessionState& s, EntryDatabase& db, EntryDatabaseKind kind) {
   std::unique_ptr<StartOfPass> start;
   if (account.explainer != nullptr) {
     start = std::make_unique<StartOfPass>();
-    CheckBeforePass(db, *start);
+    CheckBeforePass(s, db, *start);
     account.start = start.get();
   }
   for (int i = 1; i <= kEntrySlots; ++i) {

@@ -1,5 +1,6 @@
 // korvex: repairs the suite's databases. Parses the command line, takes over
 // the terminal, runs one job and turns every way out into an exit code.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -45,8 +46,13 @@ int EndedBy(const RunEnd& end, int code) {
 std::string JobFileAt(const dos::Dos& dos, char mode, const std::string& path) {
   const std::string at = dos.AbsolutePath(path);
   if (dos::SameDosPlace(at, dos.AbsolutePath(dos.Resolve(kSettingsFileName).path))) return kSettingsFileName;
+  // Drives that name one directory (by default every letter names the
+  // current one) hold the same files: each directory is looked at once.
+  std::vector<std::string> seen;
   for (char d = 'A'; d <= 'Z'; ++d) {
-    if (dos.DriveDirectory(d).empty()) continue;
+    const std::string dir = dos.DriveDirectory(d);
+    if (dir.empty() || std::find(seen.begin(), seen.end(), dir) != seen.end()) continue;
+    seen.push_back(dir);
     const FileNames n = FileNamesOf(d);
     const FileName lock = LockFileNameOf(d, "TX");
     std::vector<std::string_view> names = {lock.view()};
