@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "changes/file_changes.h"
 #include "common/problems.h"
 #include "common/session_state.h"
 

@@ -8,11 +8,17 @@
 namespace korvex {
 
 RecordFile::~RecordFile() {
-  if (!open_) return;
-  if (changes::FileChanges* c = dos_->Changes())
-    c->Close(handle_);
-  else if (handle_ >= 0)
-    dos_->Close(handle_);
+  if (open_) dos_->RecordFiles().Close(handle_);
+}
+
+template <typename Op>
+IoResult RecordFile::Do(const char* operation, bool change, Op op) {
+  if (change) dos_->NoteDataChanged();
+  const IoResult result = op(dos_->RecordFiles());
+  // The undo file could not take the file's copy: nothing was changed, and
+  // the run stops before it changes what it could not keep.
+  if (dos_->flags().TakeMustStop()) throw RunTimeStop{result, SourcePlace::current()};
+  return operation != nullptr ? Noted(operation, result) : result;
 }
 
 IoResult RecordFile::Noted(const char* operation, IoResult result) {
@@ -24,14 +30,13 @@ IoResult RecordFile::Noted(const char* operation, IoResult result) {
 IoResult RecordFile::Opened(IoResult result) {
   open_ = result == dos::kOk;
   open_failure_ = result;
+  if (open_ && layout_ != nullptr) dos_->RecordFiles().Describe(handle_, layout_);
   return result;
 }
 
-void RecordFile::StopOnUndoFailure(IoResult result) {
-  // The undo file could not take the file's copy: nothing was changed, and
-  // the run stops before it changes what it could not keep.
-  changes::FileChanges* c = dos_->Changes();
-  if (c != nullptr && c->TakeUndoFailure() != dos::kOk) throw RunTimeStop{result, SourcePlace::current()};
+void RecordFile::Describe(const changes::FileLayout& layout) {
+  layout_ = &layout;
+  if (open_) dos_->RecordFiles().Describe(handle_, layout_);
 }
 
 IoResult RecordFile::Open(std::size_t record_size) { return OpenExisting(record_size, true); }
@@ -44,35 +49,27 @@ IoResult RecordFile::OpenExisting(std::size_t record_size, bool writable) {
   position_ = 0;
   records_ = -1;
   read_only_ = !writable;
-  changes::FileChanges* c = dos_->Changes();
-  return Noted("open", Opened(c != nullptr ? c->Open(name_.view(), writable, handle_, file_)
-                                           : dos_->OpenExisting(name_.view(), writable, handle_)));
+  return Do("open", false, [&](dos::Files& f) { return Opened(f.OpenExisting(name_.view(), writable, handle_)); });
 }
 
 IoResult RecordFile::Create(std::size_t record_size) {
   if (open_) Close();
   record_size_ = record_size;
   position_ = 0;
-  dos_->NoteDataChanged();
-  changes::FileChanges* c = dos_->Changes();
-  return Created(c != nullptr ? c->Create(name_.view(), handle_, file_) : dos_->Create(name_.view(), handle_));
+  return Do("create", true, [&](dos::Files& f) { return Created(f.Create(name_.view(), handle_)); });
 }
 
 IoResult RecordFile::CreateBeside(std::string_view file, std::size_t record_size) {
   if (open_) Close();
   record_size_ = record_size;
   position_ = 0;
-  dos_->NoteDataChanged();
-  changes::FileChanges* c = dos_->Changes();
-  return Created(c != nullptr ? c->CreateBeside(file, name_.view(), handle_, file_)
-                              : dos_->CreateBeside(file, name_.view(), handle_));
+  return Do("create", true, [&](dos::Files& f) { return Created(f.CreateBeside(file, name_.view(), handle_)); });
 }
 
 IoResult RecordFile::Created(IoResult result) {
   read_only_ = false;
   records_ = result == dos::kOk ? 0 : -1;
-  StopOnUndoFailure(result);
-  return Noted("create", Opened(result));
+  return Opened(result);
 }
 
 IoResult RecordFile::Seek(std::int64_t record) {
@@ -85,37 +82,33 @@ IoResult RecordFile::Seek(std::int64_t record) {
 IoResult RecordFile::Read(std::span<std::uint8_t> record) {
   if (!open_) return Noted("read", dos::kFileNotOpen);
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
-  std::size_t got = 0;
-  const std::int64_t at = position_ * static_cast<std::int64_t>(record_size_);
-  changes::FileChanges* c = dos_->Changes();
-  const IoResult r = c != nullptr ? c->Read(handle_, at, record.first(record_size_), got)
-                                  : dos_->ReadAt(handle_, at, record.first(record_size_), got);
-  if (r != dos::kOk) return Noted("read", r);
-  if (got < record_size_) return Noted("read", dos::kDiskReadError);
-  ++position_;
-  return dos::kOk;
+  return Do("read", false, [&](dos::Files& f) {
+    std::size_t got = 0;
+    const IoResult r =
+        f.ReadAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), got);
+    if (r != dos::kOk) return r;
+    if (got < record_size_) return dos::kDiskReadError;
+    ++position_;
+    return dos::kOk;
+  });
 }
 
 IoResult RecordFile::Write(std::span<const std::uint8_t> record) {
   if (!open_) return Noted("write", dos::kFileNotOpen);
   if (read_only_) return Noted("write", dos::kAccessDenied);
   if (record.size() < record_size_) throw std::logic_error("record buffer smaller than the record size");
-  std::size_t put = 0;
-  dos_->NoteDataChanged();
-  IoResult r = dos::kOk;
-  if (changes::FileChanges* c = dos_->Changes()) {
-    r = c->Write(name_.view(), handle_, file_, position_, record_size_, layout_, record.first(record_size_), put);
-    StopOnUndoFailure(r);
-  } else {
-    r = dos_->WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
-  }
-  if (r != dos::kOk || put < record_size_) {
-    records_ = -1;  // a part of the record may have reached the file
-    return Noted("write", r != dos::kOk ? r : dos::kDiskWriteError);
-  }
-  ++position_;
-  if (records_ >= 0 && position_ > records_) records_ = position_;
-  return dos::kOk;
+  return Do("write", true, [&](dos::Files& f) {
+    std::size_t put = 0;
+    const IoResult r =
+        f.WriteAt(handle_, position_ * static_cast<std::int64_t>(record_size_), record.first(record_size_), put);
+    if (r != dos::kOk || put < record_size_) {
+      records_ = -1;  // a part of the record may have reached the file
+      return r != dos::kOk ? r : dos::kDiskWriteError;
+    }
+    ++position_;
+    if (records_ >= 0 && position_ > records_) records_ = position_;
+    return dos::kOk;
+  });
 }
 
 IoResult RecordFile::Size(std::int64_t& records) {
@@ -134,24 +127,17 @@ IoResult RecordFile::Size(std::int64_t& records) {
 IoResult RecordFile::SizeInBytes(std::int64_t& bytes) {
   bytes = 0;
   if (!open_) return dos::kFileNotOpen;
-  changes::FileChanges* c = dos_->Changes();
-  return c != nullptr ? c->Size(handle_, bytes) : dos_->SizeOf(handle_, bytes);
+  return dos_->RecordFiles().SizeOf(handle_, bytes);
 }
 
 IoResult RecordFile::Truncate() {
   if (!open_) return Noted("truncate", dos::kFileNotOpen);
   if (read_only_) return Noted("truncate", dos::kAccessDenied);
-  dos_->NoteDataChanged();
-  const std::int64_t bytes = position_ * static_cast<std::int64_t>(record_size_);
-  IoResult r = dos::kOk;
-  if (changes::FileChanges* c = dos_->Changes()) {
-    r = c->Truncate(name_.view(), handle_, file_, bytes);
-    StopOnUndoFailure(r);
-  } else {
-    r = dos_->Truncate(handle_, bytes);
-  }
-  records_ = r == dos::kOk ? position_ : -1;
-  return Noted("truncate", r);
+  return Do("truncate", true, [&](dos::Files& f) {
+    const IoResult r = f.Truncate(handle_, position_ * static_cast<std::int64_t>(record_size_));
+    records_ = r == dos::kOk ? position_ : -1;
+    return r;
+  });
 }
 
 IoResult RecordFile::Close() {
@@ -162,61 +148,40 @@ IoResult RecordFile::Close() {
   handle_ = -1;
   open_ = false;
   records_ = -1;
-  changes::FileChanges* c = dos_->Changes();
-  if (c != nullptr) return Noted("close", c->Close(h));
-  return Noted("close", dos_->Close(h));
+  return Do("close", false, [&](dos::Files& f) { return f.Close(h); });
 }
 
 IoResult RecordFile::Flush() {
   if (!open_) return Noted("flush", dos::kFileNotOpen);
-  if (changes::FileChanges* c = dos_->Changes()) return Noted("flush", c->Flush(handle_));
-  return Noted("flush", dos_->Flush(handle_));
+  return Do("flush", false, [&](dos::Files& f) { return f.Flush(handle_); });
 }
 
 IoResult RecordFile::Erase() {
   if (open_) return Noted("erase", dos::kAccessDenied);
-  dos_->NoteDataChanged();
-  changes::FileChanges* c = dos_->Changes();
-  if (c == nullptr) return Noted("erase", dos_->Delete(name_.view()));
-  const IoResult r = c->Delete(name_.view());
-  StopOnUndoFailure(r);
-  return Noted("erase", r);
+  return Do("erase", true, [&](dos::Files& f) { return f.Delete(name_.view()); });
 }
 
 IoResult RecordFile::Rename(std::string_view new_name) {
   if (open_) return Noted("rename", dos::kAccessDenied);
-  dos_->NoteDataChanged();
-  changes::FileChanges* c = dos_->Changes();
-  const IoResult r = c != nullptr ? c->Rename(name_.view(), new_name) : dos_->Rename(name_.view(), new_name);
-  StopOnUndoFailure(r);
-  Noted("rename", r);
+  const IoResult r = Do("rename", true, [&](dos::Files& f) { return f.Rename(name_.view(), new_name); });
   if (r == dos::kOk) Bind(new_name);
   return r;
 }
 
 IoResult RecordFile::ReplaceByRename(std::string_view file) {
   if (open_) return Noted("rename", dos::kAccessDenied);
-  dos_->NoteDataChanged();
-  changes::FileChanges* c = dos_->Changes();
-  const IoResult r = c != nullptr ? c->ReplaceByRename(name_.view(), file) : dos_->ReplaceByRename(name_.view(), file);
-  StopOnUndoFailure(r);
-  Noted("rename", r);
+  const IoResult r = Do("rename", true, [&](dos::Files& f) { return f.ReplaceByRename(name_.view(), file); });
   if (r == dos::kOk) Bind(file);
   return r;
 }
 
 IoResult RecordFile::FlushDirectory() {
-  changes::FileChanges* c = dos_->Changes();
-  if (c != nullptr && c->DryRun()) return dos::kOk;
-  return Noted("flush directory", dos_->FlushDirectory(name_.view()));
+  return Do("flush directory", false, [&](dos::Files& f) { return f.FlushDirectory(name_.view()); });
 }
 
 IoResult RecordFile::Preserve() {
-  changes::FileChanges* c = dos_->Changes();
-  if (c == nullptr) return dos::kOk;
-  const IoResult r = c->Preserve(name_.view());
-  StopOnUndoFailure(r);
-  return r;
+  // Not noted: what the copy's failure means is the run's stop, if any.
+  return Do(nullptr, false, [&](dos::Files& f) { return f.WillChange(name_.view()); });
 }
 
 void CheckRecordCounts(dos::Dos& dos, std::initializer_list<SizedFile> files, SourcePlace where) {

@@ -8,12 +8,12 @@
 // the job lock. Record files are the data files: creating, writing, cutting,
 // erasing or renaming one notes in the Dos that a data file has been
 // changed, and every failure is noted there with the operation and the
-// file's name.
+// file's name, all in one place.
 //
-// When the run keeps a record of changes (changes/file_changes.h), every
-// operation goes through it: that is where a dry run keeps its changes and
-// where the report and the undo file get theirs. Otherwise each goes straight
-// to the system.
+// Every operation goes to the Dos's record files (Dos::RecordFiles): the
+// record of changes (changes/file_changes.h) when the run keeps one, which
+// is where a dry run keeps its changes and where the report and the undo
+// file get theirs; otherwise the system files.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,7 @@
 #include <span>
 #include <string_view>
 
-#include "changes/file_changes.h"
+#include "changes/layouts.h"
 #include "common/fixed_text.h"
 #include "common/run_time_stop.h"
 #include "dos/dos.h"
@@ -41,7 +41,6 @@ class RecordFile {
 
   void Bind(std::string_view name) {
     name_ = name;
-    file_ = changes::FileChanges::kUnknownFile;
     open_failure_ = dos::kOk;
   }
   const FixedText<80>& Name() const { return name_; }
@@ -50,7 +49,7 @@ class RecordFile {
   IoResult OpenFailure() const { return open_failure_; }
   // How the record of changes names the fields of this file's records; the
   // job that knows the format sets it when it opens its files.
-  void Describe(const changes::FileLayout& layout) { layout_ = &layout; }
+  void Describe(const changes::FileLayout& layout);
 
   IoResult Open(std::size_t record_size);  // existing file, read and write; never creates
   // Existing file for reading only: every write fails with 5 (access
@@ -88,9 +87,13 @@ class RecordFile {
   IoResult Preserve();
 
  private:
+  // Runs op on the record files: with change, the data counts as changed
+  // before it; a shim that must end the run stops it after it; a failure is
+  // noted as operation on this file, unless operation is null.
+  template <typename Op>
+  IoResult Do(const char* operation, bool change, Op op);
   IoResult Noted(const char* operation, IoResult result);
   IoResult Opened(IoResult result);
-  void StopOnUndoFailure(IoResult result);
   IoResult Created(IoResult result);  // a new file holds no record
   IoResult OpenExisting(std::size_t record_size, bool writable);
 
@@ -99,7 +102,6 @@ class RecordFile {
   int handle_ = -1;  // -1 also for a file that a dry run keeps in memory only
   bool open_ = false;
   bool read_only_ = false;
-  int file_ = changes::FileChanges::kUnknownFile;  // the file's number in the record of changes
   const changes::FileLayout* layout_ = nullptr;
   std::size_t record_size_ = 0;
   std::int64_t position_ = 0;  // in records

@@ -23,6 +23,7 @@
 #include "dos/drives.h"
 #include "dos/fault_shim.h"
 #include "dos/files.h"
+#include "dos/forwarding_files.h"
 #include "dos/host_files.h"
 #include "dos/io_result.h"
 #include "dos/lock_holding.h"
@@ -62,6 +63,7 @@ class Dos {
   explicit Dos(std::string current_dir = ".")
       : drives_(std::move(current_dir), flags_),
         host_(drives_, flags_),
+        system_(host_),
         locks_(drives_, host_, flags_),
         programs_(drives_) {}
   Dos(const Dos&) = delete;
@@ -75,6 +77,12 @@ class Dos {
   Files& files() { return *files_; }
   const Files& files() const { return *files_; }
   HostFiles& host() { return host_; }
+  // The same files as one object that stays where it is when the fault shim
+  // is put over the host files: what a stack of shims is built over.
+  Files& SystemFiles() { return system_; }
+  // The files a record file works through: the record of changes, when the
+  // run keeps one, over the system files; otherwise the system files.
+  Files& RecordFiles() { return record_files_ != nullptr ? *record_files_ : *files_; }
   LockHolding& locks() { return locks_; }
   const LockHolding& locks() const { return locks_; }
   Programs& programs() { return programs_; }
@@ -172,10 +180,13 @@ class Dos {
   const std::string& PrinterCommand() const { return programs_.PrinterCommand(); }
 
   // The record of every change to a data file (changes/file_changes.h), when a
-  // run keeps one: record files hand each of their operations to it. None
-  // by default, and then record files go straight to the system.
+  // run keeps one, and the top of its stack of shims, which record files
+  // then work through. None by default: record files go to the system files.
   changes::FileChanges* Changes() const { return changes_; }
-  void SetChanges(changes::FileChanges* changes) { changes_ = changes; }
+  void SetChanges(changes::FileChanges* changes, Files* files) {
+    changes_ = changes;
+    record_files_ = changes != nullptr ? files : nullptr;
+  }
 
   Date Today() const;
   // Who runs the program where: the machine's identity, its host name and
@@ -208,6 +219,7 @@ class Dos {
     if (!faults_) {
       faults_ = std::make_unique<FaultShim>(host_);
       files_ = faults_.get();
+      system_.SetBelow(*faults_);
     }
     return *faults_;
   }
@@ -219,6 +231,8 @@ class Dos {
   HostFiles host_;
   std::unique_ptr<FaultShim> faults_;
   Files* files_ = &host_;
+  ForwardingFiles system_;
+  Files* record_files_ = nullptr;
   LockHolding locks_;
   Programs programs_;
   changes::FileChanges* changes_ = nullptr;

@@ -154,6 +154,10 @@ bool FaultShim::ReadHead(int handle, std::span<std::uint8_t> out, std::size_t& g
 
 void FaultShim::CloseLockFile(int handle) { host_.CloseLockFile(handle); }
 
+void FaultShim::Describe(int handle, const changes::FileLayout* layout) { host_.Describe(handle, layout); }
+
+IoResult FaultShim::WillChange(std::string_view name) { return host_.WillChange(name); }
+
 std::optional<std::uint64_t> FaultShim::FreeSpace(char drive) const { return host_.FreeSpace(drive); }
 
 }  // namespace korvex::dos

@@ -81,6 +81,8 @@ class FaultShim final : public Files {
   bool SameFile(std::string_view name, int handle) const override;
   bool ReadHead(int handle, std::span<std::uint8_t> out, std::size_t& got) const override;
   void CloseLockFile(int handle) override;
+  void Describe(int handle, const changes::FileLayout* layout) override;
+  IoResult WillChange(std::string_view name) override;
   std::optional<std::uint64_t> FreeSpace(char drive) const override;
 
  private:

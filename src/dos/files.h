@@ -13,6 +13,12 @@
 
 #include "dos/io_result.h"
 
+namespace korvex::changes {
+// How a file's records are laid out: a type of the record of changes,
+// which this layer passes on and never reads.
+struct FileLayout;
+}  // namespace korvex::changes
+
 namespace korvex::dos {
 
 // Where CreateBeside makes temp beside file, and the file that
@@ -106,6 +112,13 @@ class Files {
   virtual bool ReadHead(int handle, std::span<std::uint8_t> out, std::size_t& got) const = 0;
   // Closes the descriptor of a lock file that is given up.
   virtual void CloseLockFile(int handle) = 0;
+
+  // For a shim that records changes: how the records of the file open on
+  // handle are laid out, and that a pass which may change the file name is
+  // about to begin (a shim keeping files as they were takes its copy then).
+  // The host files do nothing with either; neither is counted.
+  virtual void Describe(int handle, const changes::FileLayout* layout) = 0;
+  virtual IoResult WillChange(std::string_view name) = 0;
 
   // Free bytes of the drive's directory (0 is the current directory);
   // nothing for an invalid or unmapped drive. A look, not counted.

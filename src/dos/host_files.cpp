@@ -317,4 +317,8 @@ bool HostFiles::ReadHead(int handle, std::span<std::uint8_t> out, std::size_t& g
 
 void HostFiles::CloseLockFile(int handle) { close(handle); }
 
+void HostFiles::Describe(int, const changes::FileLayout*) {}
+
+IoResult HostFiles::WillChange(std::string_view) { return kOk; }
+
 }  // namespace korvex::dos

@@ -67,6 +67,8 @@ class HostFiles final : public Files {
   bool SameFile(std::string_view name, int handle) const override;
   bool ReadHead(int handle, std::span<std::uint8_t> out, std::size_t& got) const override;
   void CloseLockFile(int handle) override;
+  void Describe(int handle, const changes::FileLayout* layout) override;
+  IoResult WillChange(std::string_view name) override;
   // With SetFreeSpace, the bytes it set.
   std::optional<std::uint64_t> FreeSpace(char drive) const override;
 

@@ -43,6 +43,18 @@ class RunFlags {
                    IoResult open_error = kOk);
   const Failure& LastFailure() const { return failure_; }
 
+  // A shim refused an operation for a reason that must end the run, whatever
+  // the caller does with the result: the undo file could not take the copy
+  // of a file before its first change. RecordFile takes the flag after each
+  // operation and stops the run.
+  void NoteMustStop() { must_stop_ = true; }
+  bool MustStop() const { return must_stop_; }
+  bool TakeMustStop() {
+    const bool stop = must_stop_;
+    must_stop_ = false;
+    return stop;
+  }
+
   // Lines for standard error once the terminal is restored: a symbolic link
   // that was not followed (it names the link and its owner), a replaced file
   // that could not keep its owner or group. Each line once.
@@ -53,6 +65,7 @@ class RunFlags {
  private:
   volatile sig_atomic_t data_changed_ = 0;
   Failure failure_;
+  bool must_stop_ = false;
   mutable std::array<std::string, 8> notices_;
   mutable std::size_t notice_count_ = 0;
 };

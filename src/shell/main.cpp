@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
       return fail("--undo-file " + cl.UndoFile +
                   (r == dos::kFileExists ? ": the file exists; an undo file is always a new file"
                                          : ": cannot be created: " + dos::ErrorText(r)));
-    dos.SetChanges(&*changes);
+    changes->Attach();
   }
 
   RunEnd end;
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   int code = RunOnTerminal(dos, initials, job, report_to_stdout, &end,
                            [&](SessionState& s, const RunEnd& how) { SummarizeRun(s, how, summary); });
   if (changes) {
-    dos.SetChanges(nullptr);
+    changes->Detach();
     if (!changes->Clash().empty()) {
       // The job was refused that file before it changed anything; the files
       // this run made for the report and the undo are taken away again.

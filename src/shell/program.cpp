@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "changes/file_changes.h"
 #include "clients/client_files.h"
 #include "clients/reorganize.h"
 #include "clients/work_tables.h"

@@ -29,8 +29,8 @@ struct TwoRuns {
   changes::FileChanges real{real_dos, {}}, dry{dry_dos, {.dry_run = true}};
 
   TwoRuns() {
-    real_dos.SetChanges(&real);
-    dry_dos.SetChanges(&dry);
+    real.Attach();
+    dry.Attach();
   }
   void Write(std::string_view name, const Bytes& b) {
     real_dir.Write(name, b);
@@ -162,7 +162,7 @@ struct Recorded {
   test::TempDir dir;
   dos::Dos d{dir.path()};
   changes::FileChanges changes;
-  explicit Recorded(bool dry) : changes(d, {.dry_run = dry}) { d.SetChanges(&changes); }
+  explicit Recorded(bool dry) : changes(d, {.dry_run = dry}) { changes.Attach(); }
 };
 
 std::vector<std::string> Named(const changes::FileChanges& c) {
@@ -344,7 +344,7 @@ TEST(FileChanges, ACutIsListedOnlyWhenItShortensTheFile) {
     dos::Dos d{dir.path()};
     changes::FileChanges changes(d, {.dry_run = dry, .undo_path = undo});
     ASSERT_EQ(changes.StartUndoFile(), dos::kOk);
-    d.SetChanges(&changes);
+    changes.Attach();
     Bytes old(30, 0);
     SetInt16(old, 12, 7);
     dir.Write("CUT.QDF", old);

@@ -56,7 +56,7 @@ TEST(RecordEnd, AnIncompleteUndoFileOrReportEndsWith74InPlaceOf0) {
     if (c.report) {
       ASSERT_EQ(report.Create(keep.File("report.json")), "");
     }
-    dos.SetChanges(&changes);
+    changes.Attach();
     RunEnd end;
     int code = 0;
     {
@@ -67,7 +67,7 @@ TEST(RecordEnd, AnIncompleteUndoFileOrReportEndsWith74InPlaceOf0) {
       code = RunToItsEnd(
           s, [](SessionState& run) { ProgramEntry(run, 'S'); }, end);
     }
-    dos.SetChanges(nullptr);
+    changes.Detach();
     if (c.fill) dos.FillDiskAt(1);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(FinishRecord(changes, end, code, false, report), c.code);

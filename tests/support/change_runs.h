@@ -73,7 +73,7 @@ inline ChangeRun RunRecorded(const TempDir& dir, const RunSetup& setup) {
   dos.SetToday(setup.today);
   changes::FileChanges changes(dos, {.dry_run = setup.dry_run, .undo_path = setup.undo_file, .explain = setup.report});
   if (changes.StartUndoFile() != dos::kOk) throw std::runtime_error("the undo file cannot be created");
-  if (setup.recorded) dos.SetChanges(&changes);
+  if (setup.recorded) changes.Attach();
   ChangeRun out;
   {
     console::ScriptedKeyboard keys;

@@ -1,0 +1,130 @@
+#include "changes/undo_keeper.h"
+
+namespace korvex::changes {
+
+using dos::kAccessDenied;
+
+IoResult UndoKeeper::Keep(int file) {
+  File& f = table_[file];
+  if (!undo_.IsOpen() || f.kept) return kOk;
+  IoResult r = kOk;
+  if (f.path == undo_.Path()) {
+    r = kAccessDenied;
+    problem_ = "the data file " + f.name + " is the undo file; the run stopped before changing it";
+  } else {
+    r = undo_.Keep(dos_, f.name, f.path);
+    f.kept = r == kOk;
+    if (r != kOk)
+      problem_ = "the undo file " + undo_.Path() + " could not take the copy of " + f.name + " (" + f.path +
+                 "): " + std::to_string(r) + "; the run stopped before changing it";
+  }
+  if (r != kOk) dos_.flags().NoteMustStop();
+  return r;
+}
+
+IoResult UndoKeeper::KeepName(std::string_view name, int& file) {
+  bool exists = false;
+  IoResult error = kOk;
+  file = table_.Track(name, exists, error);
+  if (file == kUnknownFile) return error;
+  return Keep(file);
+}
+
+IoResult UndoKeeper::KeepOpen(int handle) {
+  const auto it = open_.find(handle);
+  return it != open_.end() ? Keep(it->second) : kOk;
+}
+
+IoResult UndoKeeper::OpenExisting(std::string_view name, bool writable, int& handle) {
+  if (!writable) return Below().OpenExisting(name, false, handle);
+  bool exists = false;
+  IoResult error = kOk;
+  const int file = table_.Track(name, exists, error);
+  if (file == kUnknownFile) {
+    handle = -1;
+    return error;
+  }
+  const IoResult r = Below().OpenExisting(name, true, handle);
+  if (r == kOk) open_[handle] = file;
+  return r;
+}
+
+IoResult UndoKeeper::Create(std::string_view name, int& handle) {
+  handle = -1;
+  int file = kUnknownFile;
+  if (const IoResult r = KeepName(name, file); r != kOk) return r;
+  const IoResult r = Below().Create(name, handle);
+  if (r == kOk) open_[handle] = file;
+  return r;
+}
+
+IoResult UndoKeeper::CreateBeside(std::string_view beside, std::string_view temp, int& handle) {
+  handle = -1;
+  const dos::Replacement where = ReplacementOf(beside, temp);
+  if (where.error != kOk) return where.error;
+  const int file = table_.TrackPath(temp, AbsolutePath(where.temp));
+  if (const IoResult r = Keep(file); r != kOk) return r;
+  const IoResult r = Below().CreateBeside(beside, temp, handle);
+  if (r == kOk) open_[handle] = file;
+  return r;
+}
+
+IoResult UndoKeeper::WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put) {
+  put = 0;
+  if (const IoResult r = KeepOpen(handle); r != kOk) return r;
+  return Below().WriteAt(handle, offset, data, put);
+}
+
+IoResult UndoKeeper::Truncate(int handle, std::int64_t bytes) {
+  if (const IoResult r = KeepOpen(handle); r != kOk) return r;
+  return Below().Truncate(handle, bytes);
+}
+
+IoResult UndoKeeper::Close(int handle) {
+  open_.erase(handle);
+  return Below().Close(handle);
+}
+
+IoResult UndoKeeper::Delete(std::string_view name) {
+  int file = kUnknownFile;
+  if (const IoResult r = KeepName(name, file); r != kOk) return r;
+  return Below().Delete(name);
+}
+
+IoResult UndoKeeper::Rename(std::string_view from, std::string_view to) {
+  bool from_exists = false, to_exists = false;
+  IoResult error = kOk;
+  const int a = table_.Track(from, from_exists, error);
+  if (a == kUnknownFile) return error;
+  const int b = table_.Track(to, to_exists, error);
+  if (b == kUnknownFile) return error;
+  if (const IoResult r = Keep(a); r != kOk) return r;
+  if (const IoResult r = Keep(b); r != kOk) return r;
+  return Below().Rename(from, to);
+}
+
+IoResult UndoKeeper::ReplaceByRename(std::string_view temp, std::string_view file) {
+  const dos::Replacement where = ReplacementOf(file, temp);
+  if (where.error != kOk) return where.error;
+  const int a = table_.TrackPath(temp, AbsolutePath(where.temp));
+  const int b = table_.TrackPath(file, AbsolutePath(where.target));
+  if (const IoResult r = Keep(a); r != kOk) return r;
+  if (const IoResult r = Keep(b); r != kOk) return r;
+  return Below().ReplaceByRename(temp, file);
+}
+
+IoResult UndoKeeper::WillChange(std::string_view name) {
+  int file = kUnknownFile;
+  if (const IoResult r = KeepName(name, file); r != kOk) return r;
+  return Below().WillChange(name);
+}
+
+IoResult UndoKeeper::Finish(int exit_code) {
+  if (!undo_.IsOpen()) return kOk;
+  const IoResult r = undo_.Close(dos_, exit_code);
+  if (r != kOk && problem_.empty())
+    problem_ = "the undo file " + undo_.Path() + " could not take its closing checksums: " + std::to_string(r);
+  return r;
+}
+
+}  // namespace korvex::changes
