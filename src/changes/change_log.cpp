@@ -26,6 +26,12 @@ void ChangeLog::NoteFile(What what, int file, int to, bool replaced) {
   Record(std::move(c));
 }
 
+void ChangeLog::NoteMoved(int from, int to, bool replaced) {
+  table_[from].changed = true;
+  table_[to].changed = true;
+  NoteFile(What::kRenamed, from, to, replaced);
+}
+
 void ChangeLog::NoteMade(int file, bool existed) {
   File& f = table_[file];
   (existed ? f.truncated : f.created) = true;
@@ -37,14 +43,8 @@ void ChangeLog::NoteMade(int file, bool existed) {
 IoResult ChangeLog::OpenExisting(std::string_view name, bool writable, int& handle) {
   // A file opened for reading only is never changed through its handle.
   if (!writable) return Below().OpenExisting(name, false, handle);
-  bool exists = false;
-  IoResult error = kOk;
-  const int file = table_.Track(name, exists, error);
-  if (file == kUnknownFile) {
-    handle = -1;
-    return error;
-  }
-  const IoResult r = Below().OpenExisting(name, true, handle);
+  int file = kUnknownFile;
+  const IoResult r = table_.OpenTracked(Below(), name, handle, file);
   if (r == kOk) open_[handle] = OpenFile{file, nullptr};
   return r;
 }
@@ -66,9 +66,10 @@ IoResult ChangeLog::Create(std::string_view name, int& handle) {
 
 IoResult ChangeLog::CreateBeside(std::string_view beside, std::string_view temp, int& handle) {
   handle = -1;
-  const dos::Replacement where = ReplacementOf(beside, temp);
+  const FileTable::Replacing replacing = table_.TrackReplacement(*this, beside, temp, false);
+  const dos::Replacement& where = replacing.where;
   if (where.error != kOk) return where.error;
-  const int file = table_.TrackPath(temp, AbsolutePath(where.temp));
+  const int file = replacing.temp;
   bool exists = false;
   std::int64_t size = 0;
   if (const IoResult r = Below().StatPath(where.temp, exists, size); r != kOk) return r;
@@ -227,32 +228,22 @@ IoResult ChangeLog::Delete(std::string_view name) {
 }
 
 IoResult ChangeLog::Rename(std::string_view from, std::string_view to) {
-  bool from_exists = false, to_exists = false;
-  IoResult error = kOk;
-  const int a = table_.Track(from, from_exists, error);
-  if (a == kUnknownFile) return error;
-  const int b = table_.Track(to, to_exists, error);
-  if (b == kUnknownFile) return error;
-  to_exists = ExistsNow(to, to_exists);
+  const FileTable::Move m = table_.TrackMove(from, to);
+  if (m.to == kUnknownFile) return m.error;
+  const bool to_exists = ExistsNow(to, m.to_exists);
   if (const IoResult r = Below().Rename(from, to); r != kOk) return r;
-  table_[a].changed = true;
-  table_[b].changed = true;
-  NoteFile(What::kRenamed, a, b, to_exists);
+  NoteMoved(m.from, m.to, to_exists);
   return kOk;
 }
 
 IoResult ChangeLog::ReplaceByRename(std::string_view temp, std::string_view file) {
-  const dos::Replacement where = ReplacementOf(file, temp);
-  if (where.error != kOk) return where.error;
-  const int a = table_.TrackPath(temp, AbsolutePath(where.temp));
-  const int b = table_.TrackPath(file, AbsolutePath(where.target));
+  const FileTable::Replacing replacing = table_.TrackReplacement(*this, file, temp, true);
+  if (replacing.where.error != kOk) return replacing.where.error;
   bool to_exists = false;
   std::int64_t size = 0;
-  if (const IoResult r = Below().StatPath(where.target, to_exists, size); r != kOk) return r;
+  if (const IoResult r = Below().StatPath(replacing.where.target, to_exists, size); r != kOk) return r;
   if (const IoResult r = Below().ReplaceByRename(temp, file); r != kOk) return r;
-  table_[a].changed = true;
-  table_[b].changed = true;
-  NoteFile(What::kRenamed, a, b, to_exists);
+  NoteMoved(replacing.temp, replacing.file, to_exists);
   return kOk;
 }
 

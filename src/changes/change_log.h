@@ -116,6 +116,8 @@ class ChangeLog final : public dos::ForwardingFiles {
   bool ExistsNow(std::string_view name, bool on_disk) const;
   // A file created, or emptied by a create over it.
   void NoteMade(int file, bool existed);
+  // A file renamed, over an existing one when replaced.
+  void NoteMoved(int from, int to, bool replaced);
   void NoteFile(What what, int file, int to = kUnknownFile, bool replaced = false);
   void NoteRecord(const RecordAt& at, std::span<const std::uint8_t> old, std::size_t old_got,
                   std::span<const std::uint8_t> now, std::size_t record_size);

@@ -107,9 +107,9 @@ IoResult DryRunOverlay::Create(std::string_view name, int& handle) {
 
 IoResult DryRunOverlay::CreateBeside(std::string_view beside, std::string_view temp, int& handle) {
   handle = kNoHandle;
-  const dos::Replacement where = ReplacementOf(beside, temp);
-  if (where.error != kOk) return where.error;
-  const int file = table_.TrackPath(temp, AbsolutePath(where.temp));
+  const FileTable::Replacing replacing = table_.TrackReplacement(*this, beside, temp, false);
+  if (replacing.where.error != kOk) return replacing.where.error;
+  const int file = replacing.temp;
   // What is there under the temporary file's name is deleted as a name, and
   // the file is then created anew: what is open on the old one keeps it.
   handle = Made(file, true);
@@ -262,28 +262,23 @@ IoResult DryRunOverlay::Moved(int a, bool from_exists, int b, bool to_exists, bo
 }
 
 IoResult DryRunOverlay::Rename(std::string_view from, std::string_view to) {
-  bool from_exists = false, to_exists = false;
-  IoResult error = kOk;
-  const int a = table_.Track(from, from_exists, error);
-  if (a == kUnknownFile) return error;
-  const int b = table_.Track(to, to_exists, error);
-  if (b == kUnknownFile) return error;
-  if (!OnOneDrive(from, to) && ExistsNow(a, from_exists)) return kNotSameDevice;
-  return Moved(a, from_exists, b, to_exists, false);
+  const FileTable::Move m = table_.TrackMove(from, to);
+  if (m.to == kUnknownFile) return m.error;
+  if (!OnOneDrive(from, to) && ExistsNow(m.from, m.from_exists)) return kNotSameDevice;
+  return Moved(m.from, m.from_exists, m.to, m.to_exists, false);
 }
 
 IoResult DryRunOverlay::ReplaceByRename(std::string_view temp, std::string_view file) {
-  const dos::Replacement where = ReplacementOf(file, temp);
+  const FileTable::Replacing replacing = table_.TrackReplacement(*this, file, temp, true);
+  const dos::Replacement& where = replacing.where;
   if (where.error != kOk) return where.error;
-  const int a = table_.TrackPath(temp, AbsolutePath(where.temp));
-  const int b = table_.TrackPath(file, AbsolutePath(where.target));
   bool from_exists = false, to_exists = false;
   std::int64_t size = 0;
-  if (!Path(a).overlaid)
+  if (!Path(replacing.temp).overlaid)
     if (const IoResult r = Below().StatPath(where.temp, from_exists, size); r != kOk) return r;
-  if (!Path(b).overlaid)
+  if (!Path(replacing.file).overlaid)
     if (const IoResult r = Below().StatPath(where.target, to_exists, size); r != kOk) return r;
-  return Moved(a, from_exists, b, to_exists, true);
+  return Moved(replacing.temp, from_exists, replacing.file, to_exists, true);
 }
 
 std::optional<std::int64_t> DryRunOverlay::SizeNow(int file) {

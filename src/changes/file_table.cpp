@@ -39,6 +39,32 @@ int FileTable::Track(std::string_view name, bool& exists, IoResult& error) {
   return TrackPath(name, path);
 }
 
+IoResult FileTable::OpenTracked(dos::Files& files, std::string_view name, int& handle, int& file) {
+  handle = -1;
+  bool exists = false;
+  IoResult error = kOk;
+  file = Track(name, exists, error);
+  if (file == kUnknownFile) return error;
+  return files.OpenExisting(name, true, handle);
+}
+
+FileTable::Move FileTable::TrackMove(std::string_view from, std::string_view to) {
+  Move m;
+  m.from = Track(from, m.from_exists, m.error);
+  if (m.from != kUnknownFile) m.to = Track(to, m.to_exists, m.error);
+  return m;
+}
+
+FileTable::Replacing FileTable::TrackReplacement(const dos::Files& files, std::string_view file, std::string_view temp,
+                                                 bool target) {
+  Replacing r;
+  r.where = files.ReplacementOf(file, temp);
+  if (r.where.error != kOk) return r;
+  r.temp = TrackPath(temp, files.AbsolutePath(r.where.temp));
+  if (target) r.file = TrackPath(file, files.AbsolutePath(r.where.target));
+  return r;
+}
+
 int FileTable::Find(std::string_view name) const {
   const dos::Resolved r = dos_.Resolve(name);
   if (r.error != kOk) return kUnknownFile;

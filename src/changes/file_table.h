@@ -48,6 +48,24 @@ class FileTable {
   int Track(std::string_view name, bool& exists, IoResult& error);
   // The file at an absolute path, known by name.
   int TrackPath(std::string_view name, const std::string& path);
+  // Opens name for reading and writing through files, tracked first: the
+  // file's number in file.
+  IoResult OpenTracked(dos::Files& files, std::string_view name, int& handle, int& file);
+
+  // The two files of a rename, tracked.
+  struct Move {
+    IoResult error = kOk;
+    int from = kUnknownFile, to = kUnknownFile;
+    bool from_exists = false, to_exists = false;
+  };
+  Move TrackMove(std::string_view from, std::string_view to);
+  // The temporary file made beside file (Files::ReplacementOf) and, with
+  // target, the file it replaces, tracked; where the replacement is made.
+  struct Replacing {
+    dos::Replacement where;
+    int temp = kUnknownFile, file = kUnknownFile;
+  };
+  Replacing TrackReplacement(const dos::Files& files, std::string_view file, std::string_view temp, bool target);
   // The file that name resolves to when the record knows it already,
   // without tracking it; kUnknownFile otherwise.
   int Find(std::string_view name) const;

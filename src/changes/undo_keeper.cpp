@@ -22,6 +22,11 @@ IoResult UndoKeeper::Keep(int file) {
   return r;
 }
 
+IoResult UndoKeeper::KeepBoth(int from, int to) {
+  if (const IoResult r = Keep(from); r != kOk) return r;
+  return Keep(to);
+}
+
 IoResult UndoKeeper::KeepName(std::string_view name, int& file) {
   bool exists = false;
   IoResult error = kOk;
@@ -37,14 +42,8 @@ IoResult UndoKeeper::KeepOpen(int handle) {
 
 IoResult UndoKeeper::OpenExisting(std::string_view name, bool writable, int& handle) {
   if (!writable) return Below().OpenExisting(name, false, handle);
-  bool exists = false;
-  IoResult error = kOk;
-  const int file = table_.Track(name, exists, error);
-  if (file == kUnknownFile) {
-    handle = -1;
-    return error;
-  }
-  const IoResult r = Below().OpenExisting(name, true, handle);
+  int file = kUnknownFile;
+  const IoResult r = table_.OpenTracked(Below(), name, handle, file);
   if (r == kOk) open_[handle] = file;
   return r;
 }
@@ -60,9 +59,9 @@ IoResult UndoKeeper::Create(std::string_view name, int& handle) {
 
 IoResult UndoKeeper::CreateBeside(std::string_view beside, std::string_view temp, int& handle) {
   handle = -1;
-  const dos::Replacement where = ReplacementOf(beside, temp);
-  if (where.error != kOk) return where.error;
-  const int file = table_.TrackPath(temp, AbsolutePath(where.temp));
+  const FileTable::Replacing replacing = table_.TrackReplacement(*this, beside, temp, false);
+  if (replacing.where.error != kOk) return replacing.where.error;
+  const int file = replacing.temp;
   if (const IoResult r = Keep(file); r != kOk) return r;
   const IoResult r = Below().CreateBeside(beside, temp, handle);
   if (r == kOk) open_[handle] = file;
@@ -92,24 +91,16 @@ IoResult UndoKeeper::Delete(std::string_view name) {
 }
 
 IoResult UndoKeeper::Rename(std::string_view from, std::string_view to) {
-  bool from_exists = false, to_exists = false;
-  IoResult error = kOk;
-  const int a = table_.Track(from, from_exists, error);
-  if (a == kUnknownFile) return error;
-  const int b = table_.Track(to, to_exists, error);
-  if (b == kUnknownFile) return error;
-  if (const IoResult r = Keep(a); r != kOk) return r;
-  if (const IoResult r = Keep(b); r != kOk) return r;
+  const FileTable::Move m = table_.TrackMove(from, to);
+  if (m.to == kUnknownFile) return m.error;
+  if (const IoResult r = KeepBoth(m.from, m.to); r != kOk) return r;
   return Below().Rename(from, to);
 }
 
 IoResult UndoKeeper::ReplaceByRename(std::string_view temp, std::string_view file) {
-  const dos::Replacement where = ReplacementOf(file, temp);
-  if (where.error != kOk) return where.error;
-  const int a = table_.TrackPath(temp, AbsolutePath(where.temp));
-  const int b = table_.TrackPath(file, AbsolutePath(where.target));
-  if (const IoResult r = Keep(a); r != kOk) return r;
-  if (const IoResult r = Keep(b); r != kOk) return r;
+  const FileTable::Replacing replacing = table_.TrackReplacement(*this, file, temp, true);
+  if (replacing.where.error != kOk) return replacing.where.error;
+  if (const IoResult r = KeepBoth(replacing.temp, replacing.file); r != kOk) return r;
   return Below().ReplaceByRename(temp, file);
 }
 

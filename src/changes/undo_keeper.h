@@ -44,6 +44,8 @@ class UndoKeeper final : public dos::ForwardingFiles {
  private:
   // The file as it is now into the undo file, once.
   IoResult Keep(int file);
+  // Both files of a rename, kept.
+  IoResult KeepBoth(int from, int to);
   // The file name resolves to, kept; kUnknownFile with error when it cannot be.
   IoResult KeepName(std::string_view name, int& file);
   // Keeps the file open on handle, when it was opened for writing.
