@@ -39,6 +39,24 @@ int __real_ftruncate(int fd, off_t size);
 int __real_fchown(int fd, uid_t uid, gid_t gid);
 int __real_fchmod(int fd, mode_t mode);
 DIR* __real_fdopendir(int fd);
+// The same calls through the counting wrappers below, which the bare loop
+// pays for as the program does.
+int __wrap_open(const char* path, int flags, ...);
+int __wrap_close(int fd);
+ssize_t __wrap_pread(int fd, void* buf, size_t n, off_t offset);
+ssize_t __wrap_pwrite(int fd, const void* buf, size_t n, off_t offset);
+int __wrap_fstat(int fd, struct stat* st);
+int __wrap_fsync(int fd);
+int __wrap_unlink(const char* path);
+int __wrap_rename(const char* from, const char* to);
+int __wrap_openat(int dir, const char* path, int flags, ...);
+int __wrap_fstatat(int dir, const char* path, struct stat* st, int flags);
+ssize_t __wrap_readlinkat(int dir, const char* path, char* buf, size_t n);
+int __wrap_unlinkat(int dir, const char* path, int flags);
+int __wrap_renameat(int from_dir, const char* from, int to_dir, const char* to);
+int __wrap_ftruncate(int fd, off_t size);
+int __wrap_fchown(int fd, uid_t uid, gid_t gid);
+int __wrap_fchmod(int fd, mode_t mode);
 }
 
 namespace korvex::bench {
@@ -117,47 +135,47 @@ long Replay(const Trace& t) {
     long result = 0;
     switch (c.kind) {
       case TracedCall::kOpen:
-        result = __real_open(t.paths[c.path].c_str(), c.flags, c.mode);
+        result = __wrap_open(t.paths[c.path].c_str(), c.flags, c.mode);
         if (c.fd >= 0 && c.fd < static_cast<int>(fds.size())) fds[c.fd] = static_cast<int>(result);
         break;
-      case TracedCall::kClose: result = __real_close(fd_of(c.fd)); break;
+      case TracedCall::kClose: result = __wrap_close(fd_of(c.fd)); break;
       case TracedCall::kPread:
-        result = __real_pread(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset);
+        result = __wrap_pread(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset);
         break;
       case TracedCall::kPwrite:
-        result = __real_pwrite(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset);
+        result = __wrap_pwrite(fd_of(c.fd), buffer.data(), std::min(c.size, buffer.size()), c.offset);
         break;
       case TracedCall::kFstat: {
         struct stat st {};
-        result = __real_fstat(fd_of(c.fd), &st);
+        result = __wrap_fstat(fd_of(c.fd), &st);
         break;
       }
-      case TracedCall::kFsync: result = __real_fsync(fd_of(c.fd)); break;
-      case TracedCall::kUnlink: result = __real_unlink(t.paths[c.path].c_str()); break;
-      case TracedCall::kRename: result = __real_rename(t.paths[c.path].c_str(), t.paths[c.path + 1].c_str()); break;
+      case TracedCall::kFsync: result = __wrap_fsync(fd_of(c.fd)); break;
+      case TracedCall::kUnlink: result = __wrap_unlink(t.paths[c.path].c_str()); break;
+      case TracedCall::kRename: result = __wrap_rename(t.paths[c.path].c_str(), t.paths[c.path + 1].c_str()); break;
       case TracedCall::kOpenAt:
-        result = __real_openat(dir_of(c.dir), t.paths[c.path].c_str(), c.flags, c.mode);
+        result = __wrap_openat(dir_of(c.dir), t.paths[c.path].c_str(), c.flags, c.mode);
         keep_fd(c.fd, result);
         break;
       case TracedCall::kFstatAt: {
         struct stat st {};
-        result = __real_fstatat(dir_of(c.dir), t.paths[c.path].c_str(), &st, c.flags);
+        result = __wrap_fstatat(dir_of(c.dir), t.paths[c.path].c_str(), &st, c.flags);
         break;
       }
       case TracedCall::kReadlinkAt: {
         char target[4096];
-        result = __real_readlinkat(dir_of(c.dir), t.paths[c.path].c_str(), target, sizeof target);
+        result = __wrap_readlinkat(dir_of(c.dir), t.paths[c.path].c_str(), target, sizeof target);
         break;
       }
-      case TracedCall::kUnlinkAt: result = __real_unlinkat(dir_of(c.dir), t.paths[c.path].c_str(), c.flags); break;
+      case TracedCall::kUnlinkAt: result = __wrap_unlinkat(dir_of(c.dir), t.paths[c.path].c_str(), c.flags); break;
       case TracedCall::kRenameAt:
-        result = __real_renameat(dir_of(c.dir), t.paths[c.path].c_str(), dir_of(c.dir2), t.paths[c.path + 1].c_str());
+        result = __wrap_renameat(dir_of(c.dir), t.paths[c.path].c_str(), dir_of(c.dir2), t.paths[c.path + 1].c_str());
         break;
-      case TracedCall::kFtruncate: result = __real_ftruncate(fd_of(c.fd), c.offset); break;
+      case TracedCall::kFtruncate: result = __wrap_ftruncate(fd_of(c.fd), c.offset); break;
       case TracedCall::kFchown:
-        result = __real_fchown(fd_of(c.fd), static_cast<uid_t>(c.flags), static_cast<gid_t>(c.mode));
+        result = __wrap_fchown(fd_of(c.fd), static_cast<uid_t>(c.flags), static_cast<gid_t>(c.mode));
         break;
-      case TracedCall::kFchmod: result = __real_fchmod(fd_of(c.fd), static_cast<mode_t>(c.mode)); break;
+      case TracedCall::kFchmod: result = __wrap_fchmod(fd_of(c.fd), static_cast<mode_t>(c.mode)); break;
     }
     if ((result < 0) != c.failed && first_different < 0) first_different = static_cast<long>(k);
   }
