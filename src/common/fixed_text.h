@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,6 +82,16 @@ void StoreText(std::span<std::uint8_t> bytes, std::size_t offset, std::string_vi
   const std::size_t n = std::min(text.size(), N);
   bytes[offset] = static_cast<std::uint8_t>(n);
   std::memcpy(bytes.data() + offset + 1, text.data(), n);
+}
+
+// n right-aligned in field, as printf's "%5d" writes it for a field of
+// five: spaces before the digits; digits beyond the field are cut off.
+inline void WriteRightAligned(int n, std::span<char> field) {
+  char digits[12];
+  const auto len = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+  const std::size_t pad = len < field.size() ? field.size() - len : 0;
+  std::fill_n(field.begin(), pad, ' ');
+  std::copy_n(digits, std::min(len, field.size() - pad), field.begin() + static_cast<std::ptrdiff_t>(pad));
 }
 
 }  // namespace korvex

@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <time.h>
+
 #include <utility>
 
 #include "console/program_end.h"
@@ -10,9 +12,20 @@ namespace {
 constexpr int kBreakExitCode = 255;
 }  // namespace
 
-void Console::Look() {
+Console::Clock::time_point Console::Now() {
+  // The coarse clock costs a read of memory where the precise one reads the
+  // processor's counter: it is read at every write to the screen, and its
+  // few milliseconds of resolution are finer than the frames and the
+  // intervals it times. It counts from the same start as the steady clock.
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return Clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
+void Console::Look(Clock::time_point now) {
   if (watch_ == nullptr || watching_) return;
-  const Clock::time_point now = watch_clock_();
+  // The time the caller has read serves, unless a test has set a clock.
+  if (watch_clock_ != &Now) now = watch_clock_();
   if (watched_ && now - last_watched_ < kWatchInterval) return;
   watched_ = true;
   last_watched_ = now;
@@ -31,13 +44,13 @@ Console::Clock::time_point Console::BeforeIo(bool waiting) {
   // A Ctrl+Break that a signal noted counts at once; polling costs a system
   // call, so output polls for keys at the frame rate only.
   EndOnTermination();
-  const auto now = Clock::now();
+  const auto now = Now();
   if (waiting || now - last_polled_ >= kFrame) {
     keys_.Poll();
     last_polled_ = now;
   }
   if (keys_.TakeBreak()) Break();
-  Look();
+  Look(now);
   return now;
 }
 
@@ -67,7 +80,7 @@ bool Console::InputEnded() {
 void Console::EndOfInput(std::string line) { Break(std::move(line)); }
 
 void Console::Refresh(Clock::time_point now) {
-  Look();
+  Look(now);
   if (display_ == nullptr) return;
   if (now - last_shown_ < frame_interval_) return;
   Flush();
@@ -76,7 +89,7 @@ void Console::Refresh(Clock::time_point now) {
 void Console::Flush() {
   if (display_ == nullptr) return;
   display_->Show(screen_, screen_.TakeBells());
-  last_shown_ = Clock::now();
+  last_shown_ = Now();
 }
 
 void Console::HandTerminalOver() {

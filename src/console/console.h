@@ -111,6 +111,8 @@ class Console {
   // The clock of the watch's interval: a seam for tests, the steady clock
   // by default.
   void SetWatchClock(Clock::time_point (*now)()) { watch_clock_ = now; }
+  // The time the console goes by: the steady clock's, read cheaply.
+  static Clock::time_point Now();
 
   void SetHandover(TerminalHandover* handover) { handover_ = handover; }
   // Lets another program use the terminal: the screen is shown, then the
@@ -136,15 +138,15 @@ class Console {
   void EndOnTermination();
   [[noreturn]] void Break(std::string line = {}, bool input_ended = false);
   // Shows the screen unless it was shown very recently (before now).
-  void Refresh(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
-  void Look();  // calls the watch when it is due
+  void Refresh(Clock::time_point now = Now());
+  void Look(Clock::time_point now);  // calls the watch when it is due
 
   Screen screen_;
   Keyboard& keys_;
   Display* display_;
   TerminalHandover* handover_ = nullptr;
   Watch* watch_ = nullptr;
-  Clock::time_point (*watch_clock_)() = &Clock::now;
+  Clock::time_point (*watch_clock_)() = &Now;
   Clock::time_point last_watched_{};
   bool watched_ = false;   // the watch was called since it was set
   bool watching_ = false;  // inside the watch's Check

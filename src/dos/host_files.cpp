@@ -88,12 +88,12 @@ IoResult HostFiles::CreateNew(std::string_view name, int& handle) {
   return drives_.Refused(CreateNewTrusted(r.path, handle, &refused), refused);
 }
 
-IoResult HostFiles::ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got) {
-  return ReadAtFailing(handle, offset, out, got, 0);
-}
+namespace {
 
-IoResult HostFiles::ReadAtFailing(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got,
-                                  int failing_tries) {
+// The read of ReadAt, with the first failing_tries system reads failing
+// with EIO; inlined in both, since the plain read is made for every record.
+[[gnu::always_inline]] inline IoResult ReadRetrying(int handle, std::int64_t offset, std::span<std::uint8_t> out,
+                                                    std::size_t& got, int failing_tries) {
   got = 0;
   if (handle < 0) return kInvalidHandle;
   int failed = 0;
@@ -113,6 +113,17 @@ IoResult HostFiles::ReadAtFailing(int handle, std::int64_t offset, std::span<std
     got += static_cast<std::size_t>(n);
   }
   return kOk;
+}
+
+}  // namespace
+
+IoResult HostFiles::ReadAt(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got) {
+  return ReadRetrying(handle, offset, out, got, 0);
+}
+
+IoResult HostFiles::ReadAtFailing(int handle, std::int64_t offset, std::span<std::uint8_t> out, std::size_t& got,
+                                  int failing_tries) {
+  return ReadRetrying(handle, offset, out, got, failing_tries);
 }
 
 IoResult HostFiles::WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put) {

@@ -1,6 +1,5 @@
 #include "notes/reindex.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "common/bytes.h"
@@ -36,9 +35,9 @@ constexpr int kMarkerColumn = kProgressColumn + 7;  // over the thousands digit 
 
 // " Note " and n right-aligned in five columns, at column 28 of the status line.
 void ShowNoteProgress(SessionState& s, int n) {
-  char text[12];
-  std::snprintf(text, sizeof text, " Note %5d", n);
-  s.con.WriteDirect(std::string_view(text, 11), kStatusRow, kProgressColumn, kProgressAttribute);
+  char text[11] = {' ', 'N', 'o', 't', 'e', ' '};
+  WriteRightAligned(n, std::span(text).subspan(6));
+  s.con.WriteDirect(std::string_view(text, sizeof text), kStatusRow, kProgressColumn, kProgressAttribute);
 }
 
 // Slot k of note n set to 0: the note read again whole, the slot cleared and

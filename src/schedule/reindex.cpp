@@ -1,7 +1,6 @@
 #include "schedule/reindex.h"
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -33,9 +32,9 @@ constexpr std::string_view kPassMessage = "Re-indexing schedule/log ...";
 // The progress field on the status line: the slot number in columns 28 to
 // 32, and ">" over its first column while a linked record is read.
 void ShowSlot(SessionState& s, int i) {
-  char field[8];
-  std::snprintf(field, sizeof field, "%5d", i);
-  s.con.WriteDirect(std::string_view(field, 5), kStatusRow, kProgressColumn, kProgressAttribute);
+  char field[5];
+  WriteRightAligned(i, field);
+  s.con.WriteDirect(std::string_view(field, sizeof field), kStatusRow, kProgressColumn, kProgressAttribute);
 }
 
 void ShowLinkTest(SessionState& s) { s.con.WriteDirect(">", kStatusRow, kProgressColumn, kProgressAttribute); }

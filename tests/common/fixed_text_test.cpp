@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/bytes.h"
 #include "common/upper_text.h"
 #include "support/temp_dir.h"
@@ -45,6 +47,17 @@ TEST(FixedText, ADamagedLengthByteNeverReachesPastTheField) {
   FixedText<5> t;
   t.ReadFrom(record, 0);
   EXPECT_EQ(t.view(), "ABCDE");
+}
+
+TEST(FixedText, RightAlignedNumbersAreWhatPrintfWrites) {
+  // The progress fields of the passes: printf's "%5d" cut to the field.
+  for (const int n : {0, 7, -3, 42, 8180, 99999, -9999, -10000, 123456, 2147483647}) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%5d", n);
+    char field[5];
+    WriteRightAligned(n, field);
+    EXPECT_EQ(std::string_view(field, sizeof field), std::string_view(expected, sizeof field)) << n;
+  }
 }
 
 TEST(UpperText, TurnsOnlyAToZIntoCapitals) {
