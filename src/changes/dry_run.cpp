@@ -179,8 +179,8 @@ IoResult DryRunOverlay::ReadAt(int handle, std::int64_t offset, std::span<std::u
 }
 
 IoResult DryRunOverlay::WriteAt(int handle, std::int64_t offset, std::span<const std::uint8_t> data, std::size_t& put) {
-  if (!InMemory(handle)) return Below().WriteAt(handle, offset, data, put);
   put = 0;
+  if (!InMemory(handle)) return kAccessDenied;
   OpenFile& o = Opened(handle);
   if (const IoResult r = StoreShadow(*o.content, o.fd, offset, data); r != kOk) return r;
   put = data.size();
@@ -202,7 +202,8 @@ IoResult DryRunOverlay::SizeOfName(std::string_view name, bool& exists, std::int
 }
 
 IoResult DryRunOverlay::StatPath(const std::string& path, bool& exists, std::int64_t& bytes) {
-  const PathState* p = PathOf(table_.FindPath(path));
+  // Found as the table keeps paths: absolute, every link resolved.
+  const PathState* p = PathOf(table_.FindPath(AbsolutePath(path)));
   if (p == nullptr || !p->overlaid) return Below().StatPath(path, exists, bytes);
   exists = p->content != nullptr;
   bytes = exists ? p->content->size : 0;
@@ -210,7 +211,7 @@ IoResult DryRunOverlay::StatPath(const std::string& path, bool& exists, std::int
 }
 
 IoResult DryRunOverlay::Truncate(int handle, std::int64_t bytes) {
-  if (!InMemory(handle)) return Below().Truncate(handle, bytes);
+  if (!InMemory(handle)) return kAccessDenied;
   Shadow& sh = *Opened(handle).content;
   // The bytes behind the cut are gone; a later extension reads zeros there.
   sh.base_size = std::min(sh.base_size, bytes);
@@ -227,6 +228,32 @@ IoResult DryRunOverlay::Truncate(int handle, std::int64_t bytes) {
 IoResult DryRunOverlay::Flush(int) { return kOk; }
 
 IoResult DryRunOverlay::FlushDirectory(std::string_view) { return kOk; }
+
+IoResult DryRunOverlay::FlushDirectoryOf(const std::string&) { return kOk; }
+
+IoResult DryRunOverlay::CreateNew(std::string_view, int& handle) {
+  handle = kNoHandle;
+  return kAccessDenied;
+}
+
+IoResult DryRunOverlay::OpenPath(const std::string& path, bool writable, int& handle) {
+  handle = kNoHandle;
+  return writable ? kAccessDenied : Below().OpenPath(path, false, handle);
+}
+
+IoResult DryRunOverlay::CreateNewPath(const std::string&, int& handle) {
+  handle = kNoHandle;
+  return kAccessDenied;
+}
+
+IoResult DryRunOverlay::DeletePath(const std::string&) { return kAccessDenied; }
+
+IoResult DryRunOverlay::CreateBesidePath(const std::string&, std::string&, std::string&, int& handle) {
+  handle = kNoHandle;
+  return kAccessDenied;
+}
+
+IoResult DryRunOverlay::RenamePath(const std::string&, const std::string&) { return kAccessDenied; }
 
 IoResult DryRunOverlay::Close(int handle) {
   if (!InMemory(handle)) return Below().Close(handle);

@@ -3,7 +3,10 @@
 // same run see what the real run would, and nothing is written. Files the
 // run has not changed show through from the disk; what the real run could
 // not open, the dry run does not open either. Its handles are numbers of its
-// own, below dos::kNoHandle, so that none of them is a descriptor.
+// own, below dos::kNoHandle, so that none of them is a descriptor. What it
+// cannot keep in memory it refuses (access denied): a write or a cut through
+// a descriptor, and a file made, removed or renamed by host path, so that a
+// dry run writes nothing whatever comes to it.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,13 @@ class DryRunOverlay final : public dos::ForwardingFiles {
   IoResult Rename(std::string_view from, std::string_view to) override;
   IoResult ReplaceByRename(std::string_view temp, std::string_view file) override;
   IoResult FlushDirectory(std::string_view file) override;
+  IoResult CreateNew(std::string_view name, int& handle) override;
+  IoResult OpenPath(const std::string& path, bool writable, int& handle) override;
+  IoResult CreateNewPath(const std::string& path, int& handle) override;
+  IoResult DeletePath(const std::string& path) override;
+  IoResult CreateBesidePath(const std::string& path, std::string& temp, std::string& target, int& handle) override;
+  IoResult RenamePath(const std::string& from, const std::string& to) override;
+  IoResult FlushDirectoryOf(const std::string& path) override;
 
   // The file's size now, as the run sees it; nothing when it does not exist.
   std::optional<std::int64_t> SizeNow(int file);

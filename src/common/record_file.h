@@ -99,7 +99,7 @@ class RecordFile {
 
   dos::Dos* dos_;
   FixedText<80> name_;
-  int handle_ = -1;  // -1 also for a file that a dry run keeps in memory only
+  int handle_ = -1;  // a descriptor, or a dry run's own number for a file it keeps in memory
   bool open_ = false;
   bool read_only_ = false;
   const changes::FileLayout* layout_ = nullptr;

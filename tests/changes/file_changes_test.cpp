@@ -272,6 +272,51 @@ TEST(FileChanges, AReadOnlyOpenSeesTheRunsOwnChanges) {
   }
 }
 
+// A dry run keeps in memory what record files do to files; whatever else
+// comes to its files (a write through a descriptor of its own, a file made,
+// removed or renamed by host path) is refused, and the disk stays as it was.
+TEST(FileChanges, ADryRunRefusesWhatItCannotKeepInMemory) {
+  Recorded t(true);
+  auto& [dir, d, changes] = t;
+  dir.Write("F.QDF", Bytes(24, 1));
+  int fd = -1;
+  ASSERT_EQ(d.OpenExisting("C:F.QDF", true, fd), dos::kOk);
+  dos::Files& files = changes.Stack();
+  const std::string kept = dir.File("F.QDF");
+  const std::string other = dir.File("NEW.QDF");
+  const Bytes data(12, 9);
+  std::string temp, target;
+  std::size_t put = 0;
+  int h = -1;
+  const struct {
+    const char* what;
+    std::function<dos::IoResult()> op;
+  } cases[] = {
+      {"a write through a descriptor", [&] { return files.WriteAt(fd, 0, data, put); }},
+      {"a cut through a descriptor", [&] { return files.Truncate(fd, 0); }},
+      {"a new file by name", [&] { return files.CreateNew("C:NEW.QDF", h); }},
+      {"a new file by path", [&] { return files.CreateNewPath(other, h); }},
+      {"a file opened for writing by path", [&] { return files.OpenPath(kept, true, h); }},
+      {"a file deleted by path", [&] { return files.DeletePath(kept); }},
+      {"a file renamed by path", [&] { return files.RenamePath(kept, other); }},
+      {"a replacement made by path", [&] { return files.CreateBesidePath(kept, temp, target, h); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.op(), dos::kAccessDenied);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"F.QDF"});
+    EXPECT_EQ(dir.Read("F.QDF"), Bytes(24, 1));
+  }
+  d.Close(fd);
+  // What a record file does is kept in memory, as before.
+  RecordFile f(d);
+  f.Bind("C:F.QDF");
+  ASSERT_EQ(f.Open(12), dos::kOk);
+  EXPECT_EQ(f.Write(data), dos::kOk);
+  EXPECT_EQ(f.Close(), dos::kOk);
+  EXPECT_EQ(dir.Read("F.QDF"), Bytes(24, 1));
+}
+
 // When the old record cannot be read, the write still goes ahead and the
 // record is listed as written whole, its old bytes unknown.
 TEST(FileChanges, AnOldRecordThatCannotBeReadDoesNotStopTheWrite) {
