@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   }
   dos::Dos dos;
   if (const std::string why = PrepareDirectories(directory, drives, dos); !why.empty()) return Fail(why);
-  const kit::Inspection found = kit::Inspect(dos, directory.empty() ? "." : directory);
+  // The data directory is now the current one, whichever way it was named.
+  const kit::Inspection found = kit::Inspect(dos, ".");
   const std::string text = json ? kit::JsonText(found) : verbose ? kit::VerboseText(found) : kit::SummaryText(found);
   std::fputs(text.c_str(), stdout);
   for (const std::string& line : dos.TakeNotices()) std::fprintf(stderr, "%s\n", line.c_str());

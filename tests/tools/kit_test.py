@@ -408,6 +408,21 @@ class Inspect(Scratch):
                 self.assertIn("%s %s %d" % (db["name"], "note" if l["slot"] == "portion" else "entry", l["entry"]), verbose)
         self.assertRegex(verbose, r"torn-tail \(10\): record [0-9]+ of C:M--PRJCT.QDF is torn")
 
+    def test_a_relative_directory_is_named_as_the_directory_itself(self):
+        d, _ = self.sample("s")
+        # The sample's directory given relative to where the tool starts, as
+        # an argument and as --directory: every form names the same absolute
+        # directory.
+        for args in ([os.path.basename(d)], ["--directory=" + os.path.basename(d)], ["--json", os.path.basename(d)]):
+            with self.subTest(args=args):
+                r = subprocess.run([tool("korvex-inspect"), *args], cwd=os.path.dirname(d), capture_output=True,
+                                   timeout=300)
+                self.assertIn(r.returncode, (0, 1), r.stderr)
+                out = r.stdout.decode()
+                named = json.loads(out)["directory"] if "--json" in args else out.splitlines()[0]
+                self.assertEqual(named, os.path.realpath(d) if "--json" in args else
+                                 "Data directory: " + os.path.realpath(d))
+
     def test_the_json_of_unusual_directories(self):
         d, _ = self.sample("s")
         with open(os.path.join(d, "TX.LOK"), "wb") as f:
