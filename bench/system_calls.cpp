@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <cstdint>
 
 extern "C" {
 int __real_open(const char* path, int flags, ...);
@@ -38,6 +39,7 @@ int __real_mkdirat(int dir, const char* path, mode_t mode);
 int __real_ftruncate(int fd, off_t size);
 int __real_fchown(int fd, uid_t uid, gid_t gid);
 int __real_fchmod(int fd, mode_t mode);
+int __real_fcntl(int fd, int cmd, ...);
 DIR* __real_fdopendir(int fd);
 // The same calls through the counting wrappers below, which the bare loop
 // pays for as the program does.
@@ -57,6 +59,7 @@ int __wrap_renameat(int from_dir, const char* from, int to_dir, const char* to);
 int __wrap_ftruncate(int fd, off_t size);
 int __wrap_fchown(int fd, uid_t uid, gid_t gid);
 int __wrap_fchmod(int fd, mode_t mode);
+int __wrap_fcntl(int fd, int cmd, ...);
 }
 
 namespace korvex::bench {
@@ -65,6 +68,12 @@ namespace {
 
 SystemCalls calls;
 Trace* trace = nullptr;
+
+// The commands of fcntl whose argument is a struct flock.
+bool IsLockCommand(int cmd) {
+  return cmd == F_GETLK || cmd == F_SETLK || cmd == F_SETLKW || cmd == F_OFD_GETLK || cmd == F_OFD_SETLK ||
+         cmd == F_OFD_SETLKW;
+}
 
 std::uint32_t KeepPath(const char* path) {
   trace->paths.emplace_back(path);
@@ -114,7 +123,8 @@ SystemCalls CallsOf(const Trace& t) {
       case TracedCall::kRenameAt:
       case TracedCall::kFtruncate:
       case TracedCall::kFchown:
-      case TracedCall::kFchmod: ++n.other; break;
+      case TracedCall::kFchmod:
+      case TracedCall::kFcntl: ++n.other; break;
     }
   }
   return n;
@@ -176,6 +186,18 @@ long Replay(const Trace& t) {
         result = __wrap_fchown(fd_of(c.fd), static_cast<uid_t>(c.flags), static_cast<gid_t>(c.mode));
         break;
       case TracedCall::kFchmod: result = __wrap_fchmod(fd_of(c.fd), static_cast<mode_t>(c.mode)); break;
+      case TracedCall::kFcntl:
+        if (IsLockCommand(c.flags)) {
+          struct flock lock {};
+          lock.l_type = static_cast<short>(c.mode);
+          lock.l_whence = SEEK_SET;
+          lock.l_start = c.offset;
+          lock.l_len = static_cast<off_t>(c.size);
+          result = __wrap_fcntl(fd_of(c.fd), c.flags, &lock);
+        } else {
+          result = __wrap_fcntl(fd_of(c.fd), c.flags, static_cast<long>(c.mode));
+        }
+        break;
     }
     if ((result < 0) != c.failed && first_different < 0) first_different = static_cast<long>(k);
   }
@@ -185,6 +207,7 @@ long Replay(const Trace& t) {
 }  // namespace korvex::bench
 
 using korvex::bench::calls;
+using korvex::bench::IsLockCommand;
 using korvex::bench::Keep;
 using korvex::bench::TracedCall;
 
@@ -356,6 +379,23 @@ int __wrap_fchmod(int fd, mode_t mode) {
   ++calls.other;
   const int result = __real_fchmod(fd, mode);
   Keep(TracedCall::kFchmod, result < 0, fd, 0, 0, 0, static_cast<int>(mode));
+  return result;
+}
+// As the C library does, the one argument is taken as a pointer whatever
+// the command, and passed on as it came.
+int __wrap_fcntl(int fd, int cmd, ...) {
+  va_list ap;
+  va_start(ap, cmd);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  ++calls.other;
+  const int result = __real_fcntl(fd, cmd, arg);
+  if (IsLockCommand(cmd)) {
+    const auto* lock = static_cast<const struct flock*>(arg);
+    Keep(TracedCall::kFcntl, result < 0, fd, lock->l_start, static_cast<std::size_t>(lock->l_len), cmd, lock->l_type);
+  } else {
+    Keep(TracedCall::kFcntl, result < 0, fd, 0, 0, cmd, static_cast<int>(reinterpret_cast<std::intptr_t>(arg)));
+  }
   return result;
 }
 // A directory opened on a descriptor is closed with it: the replay closes

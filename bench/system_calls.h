@@ -45,6 +45,7 @@ struct TracedCall {
     kFtruncate,
     kFchown,
     kFchmod,
+    kFcntl,  // flags: the command; a lock's type in mode, its start and length in offset and size
   } kind;
   int fd;  // the descriptor the program got or used
   int flags;
