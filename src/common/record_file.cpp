@@ -15,9 +15,10 @@ template <typename Op>
 IoResult RecordFile::Do(const char* operation, bool change, Op op) {
   if (change) dos_->NoteDataChanged();
   const IoResult result = op(dos_->RecordFiles());
-  // The undo file could not take the file's copy: nothing was changed, and
-  // the run stops before it changes what it could not keep.
-  if (dos_->flags().TakeMustStop()) throw RunTimeStop{result, SourcePlace::current()};
+  // The undo file could not take the file's copy: the operation failed,
+  // nothing was changed, and the run stops before it changes what it could
+  // not keep. A shim asks for the stop only with a failure.
+  if (result != dos::kOk && dos_->flags().TakeMustStop()) throw RunTimeStop{result, SourcePlace::current()};
   return operation != nullptr ? Noted(operation, result) : result;
 }
 

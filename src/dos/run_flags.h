@@ -45,8 +45,8 @@ class RunFlags {
 
   // A shim refused an operation for a reason that must end the run, whatever
   // the caller does with the result: the undo file could not take the copy
-  // of a file before its first change. RecordFile takes the flag after each
-  // operation and stops the run.
+  // of a file before its first change. The operation fails; RecordFile
+  // takes the flag after each failed operation and stops the run.
   void NoteMustStop() { must_stop_ = true; }
   bool MustStop() const { return must_stop_; }
   bool TakeMustStop() {
