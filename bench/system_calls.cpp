@@ -389,10 +389,12 @@ int __wrap_fcntl(int fd, int cmd, ...) {
   void* arg = va_arg(ap, void*);
   va_end(ap);
   ++calls.other;
+  // A lock as it was asked for: a query writes its answer over it.
+  struct flock asked {};
+  if (IsLockCommand(cmd)) asked = *static_cast<const struct flock*>(arg);
   const int result = __real_fcntl(fd, cmd, arg);
   if (IsLockCommand(cmd)) {
-    const auto* lock = static_cast<const struct flock*>(arg);
-    Keep(TracedCall::kFcntl, result < 0, fd, lock->l_start, static_cast<std::size_t>(lock->l_len), cmd, lock->l_type);
+    Keep(TracedCall::kFcntl, result < 0, fd, asked.l_start, static_cast<std::size_t>(asked.l_len), cmd, asked.l_type);
   } else {
     Keep(TracedCall::kFcntl, result < 0, fd, 0, 0, cmd, static_cast<int>(reinterpret_cast<std::intptr_t>(arg)));
   }

@@ -14,9 +14,10 @@ constexpr int kBreakExitCode = 255;
 
 Console::Clock::time_point Console::Now() {
   // The coarse clock costs a read of memory where the precise one reads the
-  // processor's counter: it is read at every write to the screen, and its
-  // few milliseconds of resolution are finer than the frames and the
-  // intervals it times. It counts from the same start as the steady clock.
+  // processor's counter, and it is read at every write to the screen. Its
+  // resolution is one scheduler tick (1 to 10 ms): a frame or an interval
+  // may end up to a tick late or early, which the screen and the lock watch
+  // can bear. It counts from the same start as the steady clock.
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return Clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
