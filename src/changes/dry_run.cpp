@@ -313,10 +313,7 @@ std::optional<std::int64_t> DryRunOverlay::SizeNow(int file) {
     if (!p->content) return std::nullopt;
     return p->content->size;
   }
-  bool exists = false;
-  std::int64_t bytes = 0;
-  if (Below().StatPath(table_[file].path, exists, bytes) != kOk || !exists) return std::nullopt;
-  return bytes;
+  return table_.SizeOnDisk(file);
 }
 
 }  // namespace korvex::changes

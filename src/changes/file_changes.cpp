@@ -36,11 +36,7 @@ void FileChanges::SetRun(const UndoHead& run) {
 }
 
 std::optional<std::int64_t> FileChanges::SizeNow(int file) {
-  if (overlay_) return overlay_->SizeNow(file);
-  bool exists = false;
-  std::int64_t bytes = 0;
-  if (dos_.StatPath(table_[file].path, exists, bytes) != kOk || !exists) return std::nullopt;
-  return bytes;
+  return overlay_ ? overlay_->SizeNow(file) : table_.SizeOnDisk(file);
 }
 
 }  // namespace korvex::changes

@@ -65,6 +65,13 @@ FileTable::Replacing FileTable::TrackReplacement(const dos::Files& files, std::s
   return r;
 }
 
+std::optional<std::int64_t> FileTable::SizeOnDisk(int file) const {
+  bool exists = false;
+  std::int64_t bytes = 0;
+  if (dos_.StatPath((*this)[file].path, exists, bytes) != kOk || !exists) return std::nullopt;
+  return bytes;
+}
+
 int FileTable::Find(std::string_view name) const {
   const dos::Resolved r = dos_.Resolve(name);
   if (r.error != kOk) return kUnknownFile;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,10 @@ class FileTable {
   // without tracking it; kUnknownFile otherwise.
   int Find(std::string_view name) const;
   int FindPath(const std::string& path) const;
+
+  // The size of the file at its path on the disk now; nothing when there is
+  // no file there.
+  std::optional<std::int64_t> SizeOnDisk(int file) const;
 
   File& operator[](int file) { return files_[static_cast<std::size_t>(file)]; }
   const File& operator[](int file) const { return files_[static_cast<std::size_t>(file)]; }

@@ -48,7 +48,6 @@ class RunFlags {
   // of a file before its first change. The operation fails; RecordFile
   // takes the flag after each failed operation and stops the run.
   void NoteMustStop() { must_stop_ = true; }
-  bool MustStop() const { return must_stop_; }
   bool TakeMustStop() {
     const bool stop = must_stop_;
     must_stop_ = false;
